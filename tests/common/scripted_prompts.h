@@ -1,0 +1,76 @@
+#pragma once
+// Prompts for tests: every call is recorded, answers come from queues set up by the test.
+// A call with no answer queued gets the harmless one (No, cancel, empty), so no test can
+// ever wait in a dialog.
+#include "prompts.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+struct PromptCall {
+    QString kind;  // "message", "question", "errorReport", "input", "openFiles", "pickFolder",
+                   // "openFolder"
+    QString text;  // the message, prompt, title or path
+    QString extra; // input: default text; pickFolder: start folder; openFiles: filters
+};
+
+class ScriptedPrompts : public Prompts {
+public:
+    std::vector<PromptCall> calls;
+    std::deque<bool> questionAnswers;
+    std::deque<std::optional<QString>> inputAnswers;
+    std::deque<QStringList> openFilesAnswers;
+    std::deque<QString> pickFolderAnswers;
+    // Runs inside a message or report, as if the user did something while it was open.
+    std::function<void(const PromptCall&)> onCall;
+
+    void message(const QString& text) override { record({"message", text, {}}); }
+    bool question(const QString& text) override
+    {
+        record({"question", text, {}});
+        return pop(questionAnswers, false);
+    }
+    void errorReport(const QString& text) override { record({"errorReport", text, {}}); }
+    std::optional<QString> input(const QString& prompt, const QString& defaultText) override
+    {
+        record({"input", prompt, defaultText});
+        return pop(inputAnswers, std::optional<QString>());
+    }
+    QStringList openFiles(const OpenFilesRequest& request) override
+    {
+        record({"openFiles", request.title, request.filters.join(";;")});
+        return pop(openFilesAnswers, QStringList());
+    }
+    QString pickFolder(const QString& title, const QString& startFolder) override
+    {
+        record({"pickFolder", title, startFolder});
+        return pop(pickFolderAnswers, QString());
+    }
+    void openFolder(const QString& path) override { record({"openFolder", path, {}}); }
+
+    QStringList texts(const QString& kind) const
+    {
+        QStringList out;
+        for (const auto& c : calls)
+            if (c.kind == kind)
+                out << c.text;
+        return out;
+    }
+
+private:
+    void record(PromptCall call)
+    {
+        calls.push_back(call);
+        if (onCall)
+            onCall(call);
+    }
+    template <typename T> static T pop(std::deque<T>& q, T fallback)
+    {
+        if (q.empty())
+            return fallback;
+        T v = q.front();
+        q.pop_front();
+        return v;
+    }
+};
