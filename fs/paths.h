@@ -28,7 +28,9 @@ QString GetFileName(const QString& path);
 QString GetFolderOfPath(const QString& path);
 // Text before the last "." when that dot is not the first character.
 QString RemoveExtension(const QString& name);
-// Doubled separators collapsed in one left-to-right pass; a leading run becomes exactly two.
+// Doubled separators collapsed in one left-to-right pass. A leading run of two or more becomes
+// exactly two (the network-path prefix); a single leading separator stays single, so an
+// ordinary absolute path keeps its form.
 QString CollapseDoubleBackslashes(const QString& path);
 
 // Lets pending events run, then writes the bytes to a new file at path unless a file of that
@@ -41,3 +43,6 @@ void ForceDeleteFile(const QString& path);
 
 // Lets pending window events run once (no-op without an application object).
 void LetEventsRun();
+// Lets pending window events run when they last ran more than a few milliseconds ago. Loops
+// that have no fixed point to yield at call it once per item to keep the window responsive.
+void LetEventsRunIfDue();

@@ -1,0 +1,280 @@
+#include "error_trap.h"
+#include "paths.h"
+#include "temp_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void runLater(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
+// ---- text helpers ----------------------------------------------------------------------------
+
+struct TextCase {
+    const char* name;
+    QString (*helper)(const QString&);
+    QString input;
+    QString expected;
+};
+
+class TextHelpers : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextHelpers, GiveTheExpectedText)
+{
+    const TextCase& c = GetParam();
+    EXPECT_EQ(c.helper(c.input), c.expected) << "input: \"" << c.input.toStdString() << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TextHelpers,
+    ::testing::Values(
+        TextCase{"FileNameOfFullPath", GetFileName, "/a/b.doc", "b.doc"},
+        TextCase{"FileNameWithoutFolder", GetFileName, "b.doc", "b.doc"},
+        TextCase{"FileNameOfFolderPath", GetFileName, "/a/", ""},
+        TextCase{"FileNameOfEmpty", GetFileName, "", ""},
+        TextCase{"FolderOfFullPath", GetFolderOfPath, "/a/b.doc", "/a/"},
+        TextCase{"FolderOfBareName", GetFolderOfPath, "b.doc", ""},
+        TextCase{"FolderOfNetworkPath", GetFolderOfPath, "//srv/s/x.doc", "//srv/s/"},
+        TextCase{"FolderOfEmpty", GetFolderOfPath, "", ""},
+        TextCase{"ExtensionLastDotOnly", RemoveExtension, "report.final.docx", "report.final"},
+        TextCase{"ExtensionNone", RemoveExtension, "report", "report"},
+        TextCase{"ExtensionDotFirstKept", RemoveExtension, ".profile", ".profile"},
+        TextCase{"ExtensionTrailingDot", RemoveExtension, "a.", "a"},
+        TextCase{"ExtensionCutsInsideFolder", RemoveExtension, "/my.dir/file", "/my"},
+        TextCase{"ExtensionOfEmpty", RemoveExtension, "", ""},
+        TextCase{"CollapsePairsInside", CollapseDoubleBackslashes, "/home//a//b.tiff",
+                 "/home/a/b.tiff"},
+        TextCase{"CollapseRunOfThreeGivesTwo", CollapseDoubleBackslashes, "x///a", "x//a"},
+        TextCase{"CollapseRunOfFourGivesTwo", CollapseDoubleBackslashes, "x////a", "x//a"},
+        TextCase{"CollapseKeepsNetworkPrefix", CollapseDoubleBackslashes, "//srv/share//x.tiff",
+                 "//srv/share/x.tiff"},
+        TextCase{"CollapseLeadingRunOfThree", CollapseDoubleBackslashes, "///srv/x", "//srv/x"},
+        TextCase{"CollapseLeavesSingleLeading", CollapseDoubleBackslashes, "/x//y", "/x/y"},
+        TextCase{"CollapseLoneSeparator", CollapseDoubleBackslashes, "/", "/"},
+        TextCase{"CollapseRootJoinKeepsPair", CollapseDoubleBackslashes, "//name.doc",
+                 "//name.doc"},
+        TextCase{"CollapseFolderJoin", CollapseDoubleBackslashes, "/out//name.tiff",
+                 "/out/name.tiff"},
+        TextCase{"CollapseEmpty", CollapseDoubleBackslashes, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- existence tests -------------------------------------------------------------------------
+
+TEST(Existence, FilesFoldersAndWhatIsNeither)
+{
+    TempDir tmp;
+    const QString file = tmp.write("a.doc");
+    const QString folder = tmp.mkdir("sub");
+    ASSERT_EQ(::symlink("missing-target", QFile::encodeName(tmp.file("dangling")).constData()), 0);
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(tmp.file("to-sub")).constData()), 0);
+
+    struct Row {
+        const char* name;
+        QString path;
+        bool file;
+        bool folder;
+    };
+    const Row rows[] = {
+        {"empty", "", false, false},
+        {"file", file, true, false},
+        {"folder", folder, true, true},
+        {"folder with separator", folder + "/", true, true},
+        {"root", "/", true, true},
+        {"missing", tmp.file("nope.doc"), false, false},
+        {"NUL inside names no file", file + QChar(0) + "x", false, false},
+        {"dangling link", tmp.file("dangling"), false, false},
+        {"link to folder", tmp.file("to-sub"), true, true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(FileExists(r.path), r.file) << r.name;
+        EXPECT_EQ(FolderExists(r.path), r.folder) << r.name;
+    }
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+struct WriteCase {
+    const char* name;
+    // Prepares the folder and returns the path to write to.
+    std::function<QString(const TempDir&)> setup;
+    bool throws;
+    // Checked afterwards: path -> expected contents ("<missing>" when absent).
+    std::function<std::map<QString, QByteArray>(const TempDir&)> expected;
+};
+
+class WriteBytes : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteBytes, WritesOnlyANewFileAndNeverLeavesAPart)
+{
+    const WriteCase& c = GetParam();
+    TempDir tmp;
+    const QString path = c.setup(tmp);
+    const QByteArray bytes("MZ\0\x01payload", 11);
+    bool threw = false;
+    try {
+        WriteBytesToFile(bytes, path);
+    } catch (const StepError& e) {
+        threw = true;
+        EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
+    }
+    EXPECT_EQ(threw, c.throws);
+    for (const auto& [file, contents] : c.expected(tmp))
+        EXPECT_EQ(readAll(file), contents) << file.toStdString();
+    for (const QString& name : entriesOf(tmp.path()))
+        EXPECT_FALSE(name.endsWith(".tmp")) << "left behind: " << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WriteBytes,
+    ::testing::Values(
+        WriteCase{"NewFile", [](const TempDir& t) { return t.file("Quillmark.exe"); }, false,
+                  [](const TempDir& t) {
+                      return std::map<QString, QByteArray>{
+                          {t.file("Quillmark.exe"), QByteArray("MZ\0\x01payload", 11)}};
+                  }},
+        WriteCase{"ExistingFileUnchanged",
+                  [](const TempDir& t) { return t.write("old.bin", "older and longer"); }, false,
+                  [](const TempDir& t) {
+                      return std::map<QString, QByteArray>{
+                          {t.file("old.bin"), "older and longer"}};
+                  }},
+        WriteCase{"LinkToExistingFileNotFollowed",
+                  [](const TempDir& t) {
+                      t.write("real.bin", "real");
+                      ::symlink("real.bin", QFile::encodeName(t.file("link.bin")).constData());
+                      return t.file("link.bin");
+                  },
+                  false,
+                  [](const TempDir& t) {
+                      return std::map<QString, QByteArray>{{t.file("real.bin"), "real"}};
+                  }},
+        WriteCase{"DanglingLinkRefused",
+                  [](const TempDir& t) {
+                      ::symlink("planted.bin", QFile::encodeName(t.file("link.bin")).constData());
+                      return t.file("link.bin");
+                  },
+                  true,
+                  [](const TempDir& t) {
+                      return std::map<QString, QByteArray>{{t.file("planted.bin"), "<missing>"}};
+                  }},
+        WriteCase{"MissingFolder", [](const TempDir& t) { return t.file("no/such/dir/x.bin"); },
+                  true,
+                  [](const TempDir& t) {
+                      return std::map<QString, QByteArray>{
+                          {t.file("no/such/dir/x.bin"), "<missing>"}};
+                  }},
+        WriteCase{"FileAppearsWhileEventsRun",
+                  [](const TempDir& t) {
+                      const QString p = t.file("late.bin");
+                      runLater([t = &t] { t->write("late.bin", "from an event"); });
+                      return p;
+                  },
+                  false,
+                  [](const TempDir& t) {
+                      return std::map<QString, QByteArray>{{t.file("late.bin"), "from an event"}};
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteBytes, EmptyBlockGivesEmptyFile)
+{
+    TempDir tmp;
+    WriteBytesToFile({}, tmp.file("empty"));
+    EXPECT_TRUE(QFileInfo::exists(tmp.file("empty")));
+    EXPECT_EQ(QFileInfo(tmp.file("empty")).size(), 0);
+}
+
+// ---- deleting --------------------------------------------------------------------------------
+
+TEST(Delete, QuietlyRemovesFilesAndNothingElse)
+{
+    TempDir tmp;
+    const QString readOnly = tmp.write("ro.tiff");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const QString target = tmp.write("target.doc", "keep");
+    ASSERT_EQ(::symlink("target.doc", QFile::encodeName(tmp.file("link.doc")).constData()), 0);
+    const QString folder = tmp.mkdir("folder");
+
+    DeleteFileQuietly(readOnly);
+    DeleteFileQuietly(tmp.file("link.doc"));
+    DeleteFileQuietly(tmp.file("missing.tiff"));
+    DeleteFileQuietly(folder);
+    DeleteFileQuietly("");
+
+    EXPECT_FALSE(QFileInfo::exists(readOnly));
+    EXPECT_FALSE(QFileInfo(tmp.file("link.doc")).isSymLink());
+    EXPECT_EQ(readAll(target), "keep");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(Delete, ForceDeleteReportsWhatFailed)
+{
+    TempDir tmp;
+    const QString missing = tmp.file("missing.tiff");
+    try {
+        ForceDeleteFile(missing);
+        FAIL() << "no error for a missing file";
+    } catch (const StepError& e) {
+        EXPECT_TRUE(e.description().contains(missing)) << e.description().toStdString();
+    }
+}
+
+TEST(Delete, QuietDeleteLetsEventsRunFirst)
+{
+    TempDir tmp;
+    const QString path = tmp.file("made-by-event.tiff");
+    runLater([&] { tmp.write("made-by-event.tiff"); });
+    DeleteFileQuietly(path);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// ---- desktop and events ----------------------------------------------------------------------
+
+TEST(Desktop, FolderOfTheUserFollowedBySeparator)
+{
+    TempDir config;
+    config.write("user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString desktop = GetSpecialFolderWithSlash();
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+
+    EXPECT_EQ(desktop, QDir::homePath() + "/Schreibtisch/");
+}
+
+TEST(Events, LetEventsRunDeliversPendingEvents)
+{
+    int ran = 0;
+    runLater([&] { ++ran; });
+    LetEventsRun();
+    EXPECT_EQ(ran, 1);
+}
