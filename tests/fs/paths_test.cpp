@@ -1,6 +1,6 @@
 #include "error_trap.h"
 #include "paths.h"
-#include "temp_dir.h"
+#include "fs_fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +43,8 @@ struct TextCase {
     QString input;
     QString expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class TextHelpers : public ::testing::TestWithParam<TextCase> {};
 
@@ -128,6 +130,8 @@ struct WriteCase {
     // Checked afterwards: path -> expected contents ("<missing>" when absent).
     std::function<std::map<QString, QByteArray>(const TempDir&)> expected;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteBytes : public ::testing::TestWithParam<WriteCase> {};
 
