@@ -1,0 +1,39 @@
+#pragma once
+// The user's private folder below the temporary folder, where a run puts the converter and
+// its library. Nobody else may write there, so what is started from it is what we wrote.
+
+#include <QByteArray>
+#include <QString>
+
+// "TEMP", else "TMPDIR", else "/tmp"; read anew at every call, made absolute.
+QString TemporaryFolder();
+
+class PrivateFolder {
+public:
+    PrivateFolder() = default;
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    // The folder's path for the current user: the temporary folder, then "quillmark-<uid>".
+    static QString pathForUser();
+
+    // Creates the folder (mode 0700) or opens the existing one. Throws StepError, naming the
+    // folder and what is wrong, when it is a link or not a folder, belongs to someone else or
+    // is open to other users.
+    void open();
+    bool isOpen() const { return fd_ >= 0; }
+    QString path() const { return path_; }
+    QString filePath(const QString& name) const;
+
+    // Makes the file `name` hold exactly `bytes`. An existing file with these bytes (and, for
+    // a program, the owner's execute right) is kept as it is; anything else under that name
+    // (another file, a link) is replaced at once by a complete new file. Throws StepError.
+    void place(const QString& name, const QByteArray& bytes, bool executable);
+
+private:
+    bool holds(const QByteArray& name, const QByteArray& bytes, bool executable) const;
+
+    int fd_ = -1;
+    QString path_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// What the process runner shows on the progress bar while a child runs long: from poll 50 on
+// the bar's text gains a "Please wait.. N" counter, and every 150 polls its value moves forward
+// by a step, up to a limit.
+
+#include <QString>
+#include <optional>
+
+inline constexpr qint32 kCounterFromPoll = 50;
+inline constexpr qint32 kValueEveryPolls = 150;
+
+// Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double x);
+
+struct PollDisplay {
+    QString text;
+    // Set at polls 50, 200, 350, ...: the value before it is fitted into the bar's range.
+    std::optional<double> value;
+};
+
+// The display at a poll count of 50 or more, for the bar's text and value at the call and the
+// number of documents of the run. Throws StepError("Division by zero") for a total of 0.
+PollDisplay DisplayAtPoll(qint32 pollCount, const QString& progressText, qint32 progressValue,
+                          qint32 progressTotal);
+
+// A value as the bar shows it: rounded, and kept within the bar's range 0 to 100.
+int ShownValue(double value);
+
+// The text the bar gets back when the child has ended.
+QString RestoredText(const QString& progressText);

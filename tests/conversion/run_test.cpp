@@ -1,0 +1,388 @@
+// The conversion run with real widgets, scripted dialogs and the fake converter as payload.
+#include "error_trap.h"
+#include "run_fixture.h"
+#include "run_summary.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct BarState {
+    QString text;
+    int value;
+    int pointer;
+    bool busy;
+    bool operator==(const BarState&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const BarState& s)
+{
+    return os << s.text.toStdString() << " / " << s.value << " / pointer " << s.pointer
+              << (s.busy ? " / busy" : "");
+}
+
+class RunTest : public RunFixture {
+protected:
+    // The bar, the pointer and the busy mark at the first poll of each document.
+    std::vector<BarState> recordFirstPolls()
+    {
+        std::vector<BarState> states;
+        clock.onPoll = [this, &states](int poll) {
+            if (poll == 1)
+                states.push_back({bar.text(), bar.value(), pointer.value(), busy});
+        };
+        run();
+        clock.onPoll = nullptr;
+        return states;
+    }
+    void expectIdle()
+    {
+        EXPECT_EQ(bar.value(), 0);
+        EXPECT_EQ(bar.text(), QStringLiteral("Progress Bar"));
+        EXPECT_EQ(pointer.value(), MousePointer::Default);
+        EXPECT_FALSE(busy);
+        EXPECT_FALSE(QFileInfo::exists(privateFolder() + QStringLiteral("/Quillmark.exe")));
+        EXPECT_FALSE(QFileInfo::exists(privateFolder() + QStringLiteral("/DocumentLibrary.dll")));
+    }
+};
+
+TEST_F(RunTest, ConvertsEachRowInOrderBesideItsDocument)
+{
+    option2.setChecked(true);
+    text1.setText(tmp.file(QStringLiteral("no such folder")));
+    const QString a = doc(QStringLiteral("docs one/a.doc"));
+    const QString b = doc(QStringLiteral("docs \"two\"/b.b.docx"));
+    const QString c = doc(QStringLiteral("c.rtf"));
+    for (const QString& p : {a, b, c})
+        addRow(p);
+
+    const std::vector<BarState> states = recordFirstPolls();
+
+    const std::vector<BarState> expected = {
+        {QStringLiteral("Processing: a.doc"), 33, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: b.b.docx"), 67, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: c.rtf"), 100, MousePointer::Hourglass, true},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(converted(), QStringList({a, b, c}));
+    EXPECT_EQ(FakeOutputArguments(tmp.file(QStringLiteral("docs one/a.tiff"))),
+              QStringList({a, tmp.file(QStringLiteral("docs one/a.tiff"))}));
+    EXPECT_EQ(FakeOutputArguments(tmp.file(QStringLiteral("docs \"two\"/b.b.tiff"))),
+              QStringList({b, tmp.file(QStringLiteral("docs \"two\"/b.b.tiff"))}));
+    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("c.tiff"))));
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+    EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
+    expectIdle();
+}
+
+// Text1 ends in a separator and the run adds one: the path holds a single one. A document
+// listed twice is converted twice to one path, and an older TIFF there is replaced.
+TEST_F(RunTest, IntoTheChosenFolder)
+{
+    const QString out = tmp.file(QStringLiteral("out"));
+    tmp.write(QStringLiteral("out/a.b.tiff"), "an old result");
+    const QString a = doc(QStringLiteral("in/a.b.doc"));
+    addRow(a);
+    addRow(a);
+
+    run();
+
+    EXPECT_EQ(converted(), QStringList({a, a}));
+    EXPECT_EQ(FakeOutputArguments(out + QStringLiteral("/a.b.tiff")),
+              QStringList({a, out + QStringLiteral("/a.b.tiff")}));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({QStringLiteral("a.b.tiff")}));
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+    expectIdle();
+}
+
+TEST_F(RunTest, Refusals)
+{
+    struct Row {
+        const char* name;
+        bool withRow;
+        bool folderExists;
+        bool option1;
+        bool option2;
+        QString message;
+    };
+    const Row rows[] = {
+        {"empty list, even with a missing folder", false, false, true, false,
+         QStringLiteral("No files added.")},
+        {"missing output folder", true, false, true, false,
+         QStringLiteral("Folder does not exist. Please select another folder.")},
+        {"no save option selected", true, true, false, false,
+         QStringLiteral("Please select where to save the results.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        list.clear();
+        prompts.calls.clear();
+        if (row.withRow)
+            addRow(doc(QStringLiteral("a.doc")));
+        text1.setText(row.folderExists ? tmp.file(QStringLiteral("out"))
+                                       : tmp.file(QStringLiteral("missing")));
+        option1.setAutoExclusive(false);
+        option2.setAutoExclusive(false);
+        option1.setChecked(row.option1);
+        option2.setChecked(row.option2);
+
+        run();
+
+        EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({row.message}));
+        EXPECT_TRUE(converted().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(privateFolder()));
+        EXPECT_FALSE(busy);
+        EXPECT_EQ(pointer.value(), MousePointer::Default);
+    }
+}
+
+TEST_F(RunTest, FailingDocumentsAreReportedWhileTheOthersConvert)
+{
+    option2.setChecked(true);
+    const QString self = doc(QStringLiteral("self.tiff"));
+    const QStringList rows = {
+        doc(QStringLiteral("one.doc")),
+        doc(QStringLiteral("bad.doc"), QStringLiteral("fail 5 bad.doc: not a word-processor document")),
+        doc(QStringLiteral("blank.doc"), QStringLiteral("nooutput")),
+        doc(QStringLiteral("two.doc")),
+        doc(QStringLiteral("boom.doc"), QStringLiteral("crash")),
+        self,
+    };
+    tmp.write(QStringLiteral("bad.tiff"), "from an earlier run");
+    for (const QString& r : rows)
+        addRow(r);
+
+    run();
+
+    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("one.tiff"))));
+    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("two.tiff"))));
+    EXPECT_FALSE(QFileInfo::exists(tmp.file(QStringLiteral("bad.tiff"))));
+    EXPECT_TRUE(QFileInfo::exists(self)) << "a listed TIFF must not be deleted as its own output";
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")),
+              QStringList({QStringLiteral("Done.\n\n"
+                                          "4 of 6 documents could not be converted:\n"
+                                          "bad.doc: bad.doc: not a word-processor document\n"
+                                          "blank.doc: the converter made no TIFF file\n"
+                                          "boom.doc: the converter stopped unexpectedly (signal 6)\n"
+                                          "self.tiff: its TIFF would replace the document")}));
+    EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
+    expectIdle();
+}
+
+TEST_F(RunTest, SecondPressWhileBusyDoesNothing)
+{
+    const QString a = doc(QStringLiteral("a.doc"));
+    const QString b = doc(QStringLiteral("b.doc"));
+    addRow(a);
+    addRow(b);
+    int nested = 0;
+    clock.onPoll = [&](int poll) {
+        if (poll == 1 && nested++ == 0) {
+            run();
+            EXPECT_EQ(bar.text(), QStringLiteral("Processing: a.doc"));
+            EXPECT_TRUE(busy);
+        }
+    };
+
+    run();
+
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(converted(), QStringList({a, b}));
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+    expectIdle();
+}
+
+// Added rows wait for the next run but count for the bar; moved rows are converted in their
+// new order; a changed save option applies to the documents that follow.
+TEST_F(RunTest, ChangesDuringTheRun)
+{
+    const QString a = doc(QStringLiteral("in/a.doc"));
+    const QString b = doc(QStringLiteral("in/b.doc"));
+    const QString c = doc(QStringLiteral("in/c.doc"));
+    for (const QString& p : {a, b, c})
+        addRow(p);
+    std::vector<int> values;
+    clock.onPoll = [&](int poll) {
+        if (poll != 1)
+            return;
+        values.push_back(bar.value());
+        if (values.size() == 1) {
+            addRow(doc(QStringLiteral("in/d.doc")));
+            list.insertTopLevelItem(1, list.takeTopLevelItem(2));
+            option2.setChecked(true);
+        }
+    };
+
+    run();
+
+    EXPECT_EQ(converted(), QStringList({a, c, b}));
+    EXPECT_EQ(values, std::vector<int>({33, 50, 75}));
+    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("out/a.tiff"))));
+    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/c.tiff"))));
+    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/b.tiff"))));
+    EXPECT_FALSE(QFileInfo::exists(tmp.file(QStringLiteral("in/d.tiff"))));
+    EXPECT_EQ(list.topLevelItemCount(), 4);
+    expectIdle();
+}
+
+// What is found under the converter's name in the private folder is started only when it is
+// byte for byte the converter this program carries.
+TEST_F(RunTest, ExistingFilesInThePrivateFolder)
+{
+    const QByteArray decoyBytes = "#!/bin/sh\necho hi\n";
+    const QString decoy = tmp.write(QStringLiteral("elsewhere/tool"), decoyBytes);
+    struct Row {
+        const char* name;
+        std::function<void(const QString& exe)> prepare;
+        bool keepsInode;
+    };
+    const Row rows[] = {
+        {"the same converter is used as it is",
+         [](const QString& exe) {
+             QFile f(exe);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(FakeConverterBytes());
+             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         },
+         true},
+        {"another program is replaced",
+         [&](const QString& exe) { QFile::copy(decoy, exe); }, false},
+        {"a link is replaced, its target left alone",
+         [&](const QString& exe) { QFile::link(decoy, exe); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.calls.clear();
+        list.clear();
+        QDir().mkpath(privateFolder());
+        ::chmod(QFile::encodeName(privateFolder()).constData(), 0700);
+        const QString exe = privateFolder() + QStringLiteral("/Quillmark.exe");
+        row.prepare(exe);
+        struct stat before{};
+        ::lstat(QFile::encodeName(exe).constData(), &before);
+        addRow(doc(QStringLiteral("a.doc")));
+        bool checked = false;
+        clock.onPoll = [&](int) {
+            struct stat during{};
+            ASSERT_EQ(::lstat(QFile::encodeName(exe).constData(), &during), 0);
+            EXPECT_TRUE(S_ISREG(during.st_mode));
+            EXPECT_EQ(during.st_ino == before.st_ino, row.keepsInode);
+            QFile f(exe);
+            f.open(QIODevice::ReadOnly);
+            EXPECT_EQ(f.readAll(), FakeConverterBytes());
+            checked = true;
+        };
+
+        run();
+
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+        QFile target(decoy);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), decoyBytes);
+        expectIdle();
+    }
+}
+
+TEST_F(RunTest, PrivateFolderThatIsNotPrivateIsRefused)
+{
+    const QString other = tmp.mkdir(QStringLiteral("someone else's"));
+    struct Row {
+        const char* name;
+        std::function<void(const QString& folder)> prepare;
+    };
+    std::vector<Row> rows = {
+        {"a link to another folder", [&](const QString& f) { QFile::link(other, f); }},
+        {"open to other users",
+         [](const QString& f) {
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0777);
+         }},
+        {"a file", [](const QString& f) { QFile(f).open(QIODevice::WriteOnly); }},
+    };
+    if (::geteuid() == 0)
+        rows.push_back({"owned by another user", [](const QString& f) {
+                            QDir().mkpath(f);
+                            ::chmod(QFile::encodeName(f).constData(), 0700);
+                            ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 1, 1), 0);
+                        }});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.calls.clear();
+        list.clear();
+        const QString folder = privateFolder();
+        row.prepare(folder);
+        addRow(doc(QStringLiteral("a.doc")));
+
+        run();
+
+        const QStringList reports = prompts.texts(QStringLiteral("errorReport"));
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains(folder)) << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("at line 114")));
+        EXPECT_TRUE(converted().isEmpty());
+        EXPECT_TRUE(QDir(other).isEmpty());
+        EXPECT_EQ(prompts.texts(QStringLiteral("message")),
+                  QStringList({QStringLiteral("Done.\n\n1 of 1 document could not be converted:\n"
+                                              "a.doc: the converter could not be prepared")}));
+        EXPECT_FALSE(busy);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+    }
+}
+
+// The converter missing from the program: each document says so, also past 32,767 rows.
+TEST_F(RunTest, WithoutPayloadsEveryDocumentFailsPastSixteenBitCounts)
+{
+    payload = [](int id) -> QByteArray {
+        throw StepError(QStringLiteral("no payload %1").arg(id));
+    };
+    clock.onPoll = [](int) { ADD_FAILURE() << "no converter may run"; };
+    const int n = 40000;
+    const QString a = doc(QStringLiteral("a.doc"));
+    for (int k = 0; k < n; ++k)
+        addRow(a);
+
+    run();
+
+    const QStringList reports = prompts.texts(QStringLiteral("errorReport"));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("no payload 101")));
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("at line 112")));
+    EXPECT_TRUE(reports[1].contains(QStringLiteral("at line 116")));
+    const QStringList messages = prompts.texts(QStringLiteral("message"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("Done.\n\n40000 of 40000 documents could not be converted:\n"
+                       "a.doc: the converter could not be prepared\n")));
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\n... and 39995 more.")));
+    expectIdle();
+}
+
+TEST(DoneMessage, NamesTheFirstFailures)
+{
+    std::vector<DocumentFailure> failures;
+    EXPECT_EQ(DoneMessage(failures, 3), QStringLiteral("Done."));
+    for (int k = 1; k <= 7; ++k)
+        failures.push_back({QStringLiteral("d%1.doc").arg(k), QStringLiteral("reason %1").arg(k)});
+    EXPECT_EQ(DoneMessage(failures, 9),
+              QStringLiteral("Done.\n\n7 of 9 documents could not be converted:\n"
+                             "d1.doc: reason 1\nd2.doc: reason 2\nd3.doc: reason 3\n"
+                             "d4.doc: reason 4\nd5.doc: reason 5\n... and 2 more."));
+}
+
+TEST(Payloads, UnknownIdIsAClearError)
+{
+    try {
+        LoadPayload(999);
+        FAIL() << "no payload 999 exists";
+    } catch (const StepError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("999"))) << e.what();
+    }
+}
+
+} // namespace
