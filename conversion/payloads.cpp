@@ -2,16 +2,10 @@
 
 #include "error_trap.h"
 
-#include <QResource>
-
 #ifdef QM_HAVE_PAYLOADS
-static void RegisterPayloads()
-{
-    static const bool once = [] {
-        Q_INIT_RESOURCE(payloads);
-        return true;
-    }();
-    (void)once;
+extern "C" {
+extern const char qm_custom_101_begin[], qm_custom_101_end[];
+extern const char qm_custom_102_begin[], qm_custom_102_end[];
 }
 #endif
 
@@ -29,19 +23,23 @@ QString PayloadFileName(int id)
 
 QByteArray LoadPayload(int id)
 {
+    const char* begin = nullptr;
+    const char* end = nullptr;
 #ifdef QM_HAVE_PAYLOADS
-    RegisterPayloads();
+    if (id == kConverterPayload) {
+        begin = qm_custom_101_begin;
+        end = qm_custom_101_end;
+    } else if (id == kLibraryPayload) {
+        begin = qm_custom_102_begin;
+        end = qm_custom_102_end;
+    }
 #endif
-    const QResource resource(QStringLiteral(":/CUSTOM/") + QString::number(id));
-    if (!resource.isValid() || resource.size() == 0)
+    if (!begin || end <= begin)
         throw StepError(QStringLiteral("This program was built without %1 (resource %2 of type "
                                        "CUSTOM); build the converter and the document library "
                                        "together with it.")
-                            .arg(PayloadFileName(id).isEmpty() ? QStringLiteral("the file")
+                            .arg(PayloadFileName(id).isEmpty() ? QStringLiteral("that file")
                                                                : PayloadFileName(id))
                             .arg(id));
-    if (resource.compressionAlgorithm() != QResource::NoCompression)
-        return resource.uncompressedData();
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                   static_cast<qsizetype>(resource.size()));
+    return QByteArray::fromRawData(begin, end - begin);
 }

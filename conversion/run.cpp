@@ -24,6 +24,7 @@ namespace {
 const QString kNoFiles = QStringLiteral("No files added.");
 const QString kNoFolder = QStringLiteral("Folder does not exist. Please select another folder.");
 const QString kNoOption = QStringLiteral("Please select where to save the results.");
+const QString kConverterPrefix = QStringLiteral("Quillmark: ");
 
 // True when both paths name one file, however spelt.
 bool SameFile(const QString& a, const QString& b)
@@ -42,8 +43,13 @@ QString FailureReason(qint32 result, const RunOutcome& outcome, bool tiffMade)
     if (outcome.startErrno != 0)
         return QStringLiteral("the converter could not be started (%1)")
             .arg(QString::fromLocal8Bit(std::strerror(outcome.startErrno)));
-    if (!outcome.lastErrorLine.isEmpty() && (result != 0 || !tiffMade))
-        return outcome.lastErrorLine;
+    if (!outcome.lastErrorLine.isEmpty() && (result != 0 || !tiffMade)) {
+        // The converter names itself first; the summary names the document instead.
+        QString line = outcome.lastErrorLine;
+        if (line.startsWith(kConverterPrefix))
+            line.remove(0, kConverterPrefix.size());
+        return line;
+    }
     if (outcome.signal != 0)
         return QStringLiteral("the converter stopped unexpectedly (signal %1)").arg(outcome.signal);
     if (result != 0)

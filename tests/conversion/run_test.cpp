@@ -146,7 +146,8 @@ TEST_F(RunTest, FailingDocumentsAreReportedWhileTheOthersConvert)
     const QString self = doc(QStringLiteral("self.tiff"));
     const QStringList rows = {
         doc(QStringLiteral("one.doc")),
-        doc(QStringLiteral("bad.doc"), QStringLiteral("fail 5 bad.doc: not a word-processor document")),
+        doc(QStringLiteral("bad.doc"),
+            QStringLiteral("fail 5 Quillmark: cannot open the document \"bad.doc\": not a document")),
         doc(QStringLiteral("blank.doc"), QStringLiteral("nooutput")),
         doc(QStringLiteral("two.doc")),
         doc(QStringLiteral("boom.doc"), QStringLiteral("crash")),
@@ -165,7 +166,7 @@ TEST_F(RunTest, FailingDocumentsAreReportedWhileTheOthersConvert)
     EXPECT_EQ(prompts.texts(QStringLiteral("message")),
               QStringList({QStringLiteral("Done.\n\n"
                                           "4 of 6 documents could not be converted:\n"
-                                          "bad.doc: bad.doc: not a word-processor document\n"
+                                          "bad.doc: cannot open the document \"bad.doc\": not a document\n"
                                           "blank.doc: the converter made no TIFF file\n"
                                           "boom.doc: the converter stopped unexpectedly (signal 6)\n"
                                           "self.tiff: its TIFF would replace the document")}));

@@ -1,0 +1,89 @@
+// The run end to end: the converter and the document library carried by this program, with
+// LibreOffice, over three documents of different formats and both save options.
+#include "private_folder.h"
+#include "run_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+namespace {
+
+// Pages of a TIFF file; -1 when it cannot be read.
+int TiffPages(const QString& path)
+{
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return -1;
+    const int pages = TIFFNumberOfDirectories(tiff);
+    TIFFClose(tiff);
+    return pages;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EngineTest : public RunFixture {
+protected:
+    RunContext realContext() { return RunContext{list, bar, text1, option1, option2, busy, app}; }
+};
+
+TEST_F(EngineTest, PayloadsAreTheFilesOfThisBuild)
+{
+    const QString bin = qEnvironmentVariable("QM_BIN_DIR");
+    EXPECT_EQ(LoadPayload(kConverterPayload), Contents(bin + QStringLiteral("/Quillmark.exe")));
+    EXPECT_EQ(LoadPayload(kLibraryPayload), Contents(bin + QStringLiteral("/DocumentLibrary.dll")));
+}
+
+TEST_F(EngineTest, ThreeFormatsWithBothSaveOptions)
+{
+    const QString data = qEnvironmentVariable("QM_SOURCE_DIR") + QStringLiteral("/tests/conversion/data/");
+    const QString source = tmp.mkdir(QStringLiteral("source \"docs\""));
+    const std::pair<QString, int> documents[] = {
+        {QStringLiteral("two-pages.docx"), 2},
+        {QStringLiteral("three-pages.doc"), 3},
+        {QStringLiteral("one-page.rtf"), 1},
+    };
+    for (const auto& [name, pages] : documents) {
+        ASSERT_TRUE(QFile::copy(data + name, source + u'/' + name)) << name.toStdString();
+        addRow(source + u'/' + name);
+    }
+    const QString out = tmp.mkdir(QStringLiteral("out put"));
+
+    struct Pass {
+        const char* name;
+        bool intoFolder;
+        QString folder;
+    };
+    const Pass passes[] = {{"Option1: into the chosen folder", true, out},
+                           {"Option2: beside each document", false, source}};
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        prompts.calls.clear();
+        text1.setText(out + u'/');
+        (pass.intoFolder ? option1 : option2).setChecked(true);
+
+        RunConversion(realContext());
+
+        EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+        EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
+        for (const auto& [name, pages] : documents) {
+            const QString tiff = pass.folder + u'/' + QFileInfo(name).completeBaseName() +
+                                 QStringLiteral(".tiff");
+            EXPECT_EQ(TiffPages(tiff), pages) << tiff.toStdString();
+        }
+        EXPECT_TRUE(QDir(privateFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                    QDir::Hidden | QDir::System)
+                        .isEmpty());
+        EXPECT_EQ(bar.text(), QStringLiteral("Progress Bar"));
+        EXPECT_FALSE(busy);
+    }
+}
+
+} // namespace
