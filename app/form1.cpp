@@ -1,0 +1,428 @@
+#include "form1.h"
+
+#include "cursor_file.h"
+#include "error_trap.h"
+#include "paths.h"
+#include "skin.h"
+#include "title.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString kFormLoadPath = QStringLiteral("Quillmark2021/08/31.Form1.Form_Load");
+const QString kBrowsePath = QStringLiteral("Quillmark2021/08/31.Form1.PushButton6_Click");
+
+const QString kListToolTip = QStringLiteral(
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+    "window to reveal full names.");
+
+QFont arialBold(qreal points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(Form1::Twips(left), Form1::Twips(top), Form1::Twips(width),
+                   Form1::Twips(height));
+}
+
+} // namespace
+
+int Form1::Twips(int twips)
+{
+    return qRound(double(twips) / kTwipsPerPixel);
+}
+
+Form1::Form1(Prompts& prompts, Settings& settings, QString programFolder)
+    : pointer_(this), context_{prompts, settings, std::move(programFolder), pointer_}
+{
+    if (context_.programFolder.size() > 1 && context_.programFolder.endsWith(kPathSeparator))
+        context_.programFolder.chop(1);
+    buildControls();
+    connectHandlers();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Twips(8040), Twips(6675));
+    setFont(arialBold(9));
+    // White in the design; the skin turns it into the button face.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    // Created in tab order, so the focus chain follows it.
+    listView1_ = new QTreeWidget(this);
+    listView1_->setObjectName(QStringLiteral("ListView1"));
+    listView1_->setFont(arialBold(9));
+    listView1_->setToolTip(kListToolTip);
+    listView1_->setColumnCount(0);
+    listView1_->setRootIsDecorated(false);
+    listView1_->setUniformRowHeights(true);
+    listView1_->setAllColumnsShowFocus(true);
+    listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Wider than the list when the user drags the divider, so long paths scroll into view.
+    listView1_->header()->setStretchLastSection(false);
+    listView1_->header()->setSectionsMovable(false);
+    // Files come in from outside; rows never leave by dragging.
+    listView1_->setDragEnabled(false);
+    listView1_->setDragDropMode(QAbstractItemView::DropOnly);
+    listView1_->setAcceptDrops(true);
+    listView1_->viewport()->setAcceptDrops(true);
+    place(listView1_, 120, 120, 7800, 2535);
+
+    progressBar1_ = new TextProgressBar(this);
+    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar1_->setValue(0);
+    progressBar1_->setText(QStringLiteral("Progress Bar"));
+    place(progressBar1_, 120, 6160, 7800, 405);
+
+    const auto button = [this](QWidget* parent, const char* name, const QString& text) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(arialBold(11.25));
+        b->setAutoDefault(false);
+        return b;
+    };
+    pushButton1_ = button(this, "PushButton1", QStringLiteral("Add Word File(s)"));
+    place(pushButton1_, 120, 2750, 3840, 405);
+    pushButton4_ = button(this, "PushButton4", QStringLiteral("Add All Word Files In Folder"));
+    place(pushButton4_, 4080, 2750, 3840, 405);
+    pushButton2_ = button(this, "PushButton2", QStringLiteral("Start Saving As TIFF"));
+    place(pushButton2_, 120, 5640, 7800, 405);
+    pushButton3_ = button(this, "PushButton3", QStringLiteral("Clear List"));
+    place(pushButton3_, 120, 3255, 3840, 405);
+    pushButton5_ = button(this, "PushButton5", QStringLiteral("Load Sample/Example Files"));
+    place(pushButton5_, 4080, 3255, 3840, 405);
+
+    frame1_ = new QGroupBox(QStringLiteral("Save Option"), this);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    place(frame1_, 120, 3710, 7800, 1815);
+
+    frame3_ = new QGroupBox(frame1_);
+    frame3_->setObjectName(QStringLiteral("Frame3"));
+    place(frame3_, 480, 510, 6840, 810);
+
+    text1_ = new QLineEdit(frame3_);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    place(text1_, 240, 300, 5670, 345);
+
+    pushButton6_ = button(frame3_, "PushButton6", QStringLiteral("..."));
+    place(pushButton6_, 6000, 300, 600, 345);
+
+    option1_ = new QRadioButton(QStringLiteral("Save results to this folder:"), frame1_);
+    option1_->setObjectName(QStringLiteral("Option1"));
+    option1_->setChecked(true);
+    place(option1_, 240, 300, 3615, 255);
+
+    option2_ = new QRadioButton(QStringLiteral("Save results in folder of original file"), frame1_);
+    option2_->setObjectName(QStringLiteral("Option2"));
+    place(option2_, 240, 1410, 3615, 255);
+
+    const QList<QWidget*> tabOrder = {listView1_,   pushButton1_, pushButton4_, pushButton2_,
+                                      pushButton3_, pushButton5_, text1_,       pushButton6_,
+                                      option1_,     option2_};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // Hover rules need moves without a pressed button.
+    setMouseTracking(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{frame1_, frame3_, listView1_->viewport(),
+                                                      pushButton1_, pushButton2_, pushButton3_,
+                                                      pushButton4_, pushButton5_, pushButton6_})
+        w->setMouseTracking(true);
+
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect();
+    if (screen.isValid())
+        move(screen.center() - rect().center());
+}
+
+void Form1::connectHandlers()
+{
+    connect(pushButton1_, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(pushButton2_, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
+    connect(pushButton3_, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
+    connect(pushButton4_, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+    connect(pushButton5_, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
+    connect(pushButton6_, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(option1_, &QRadioButton::clicked, this, [this] { Option1_Click(); });
+    connect(option2_, &QRadioButton::clicked, this, [this] { Option2_Click(); });
+    connect(text1_, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(listView1_, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem* item) { ListView1_ItemClick(item); });
+
+    for (QObject* o : std::initializer_list<QObject*>{
+             frame1_, frame3_, listView1_, listView1_->viewport(), pushButton1_, pushButton2_,
+             pushButton3_, pushButton4_, pushButton5_, pushButton6_})
+        o->installEventFilter(this);
+}
+
+void Form1::Form_Load()
+{
+    AppContext& ctx = context_;
+    ErrorTrap trap(ctx.prompts, kFormLoadPath);
+
+    trap.step(100, [&] { ApplySkin(this, ctx.programFolder); });
+    trap.step(102, [&] { setWindowTitle(kProductName); });
+    trap.step(104, [&] {
+        // A missing icon leaves the platform's default, as a missing pointer image does.
+        const QIcon icon(ctx.programFolder + QStringLiteral("/quillmark.png"));
+        if (!icon.isNull())
+            setWindowIcon(icon);
+    });
+    trap.step(106, [&] { SetApplicationTitle(); });
+
+    const QString cursorPath = ctx.programFolder + QStringLiteral("/HAND-M.CUR");
+    if (trap.test(108, [&] { return FileExists(cursorPath); }))
+        trap.step(110, [&] { ctx.pointer.setCustomImage(LoadCursorFile(cursorPath)); });
+
+    if (trap.test(112, [&] { return ctx.settings.read(SettingKey::Snapshot, QString()).isEmpty(); }))
+        trap.step(114, [&] {
+            // Not wired yet: RecordSampleFiles(ctx) from support/samples.h records the samples.
+        });
+
+    trap.step(116, [&] {
+        listView1_->setColumnCount(1);
+        listView1_->setHeaderLabels({QStringLiteral(" Word File(s)")});
+    });
+    trap.step(118, [&] { listView1_->setColumnWidth(0, Twips(7000)); });
+
+    trap.step(120, [&] {
+        text1_->setText(ctx.settings.contains(SettingKey::Text1)
+                            ? ctx.settings.read(SettingKey::Text1)
+                            : GetSpecialFolderWithSlash());
+    });
+    // Both keys are read before either option is set: selecting Option1 writes Option2 too,
+    // and a stored Option2 of "True" must still win.
+    QString option1, option2;
+    trap.step(122, [&] {
+        option1 = ctx.settings.read(SettingKey::Option1);
+        option2 = ctx.settings.read(SettingKey::Option2);
+        setOption(option1_, TextToTruth(option1));
+    });
+    trap.step(124, [&] { setOption(option2_, TextToTruth(option2)); });
+    if (trap.test(126, [&] { return option1_->isChecked(); }))
+        trap.step(128, [&] { frame3_->setEnabled(true); });
+    else
+        trap.step(130, [&] { frame3_->setEnabled(false); });
+}
+
+void Form1::setOption(QRadioButton* option, bool selected)
+{
+    if (selected) {
+        option->setChecked(true);
+        if (option == option1_)
+            Option1_Click();
+        else
+            Option2_Click();
+        return;
+    }
+    // An exclusive button refuses to be cleared while it is the checked one.
+    option->setAutoExclusive(false);
+    option->setChecked(false);
+    option->setAutoExclusive(true);
+}
+
+void Form1::writeSetting(SettingKey key, const QString& value)
+{
+    try {
+        context_.settings.write(key, value);
+    } catch (const StepError& e) {
+        context_.prompts.message(e.description());
+    }
+}
+
+void Form1::saveOptions()
+{
+    writeSetting(SettingKey::Option1, TruthToText(option1_->isChecked()));
+    writeSetting(SettingKey::Option2, TruthToText(option2_->isChecked()));
+    frame3_->setEnabled(option1_->isChecked());
+}
+
+void Form1::Option1_Click()
+{
+    saveOptions();
+}
+
+void Form1::Option2_Click()
+{
+    saveOptions();
+}
+
+void Form1::Text1_Change()
+{
+    writeSetting(SettingKey::Text1, text1_->text());
+}
+
+void Form1::PushButton6_Click()
+{
+    AppContext& ctx = context_;
+    ErrorTrap trap(ctx.prompts, kBrowsePath);
+    QString folder;
+
+    trap.step(100, [&] {
+        const QString start = ctx.settings.read(SettingKey::LastFolder);
+        folder = ctx.prompts.pickFolder(QStringLiteral("Please select folder:"), start);
+    });
+    if (trap.test(102, [&] { return folder.isEmpty(); }))
+        return;
+    if (trap.test(104, [&] {
+            ctx.settings.write(SettingKey::LastFolderDot, folder);
+            return !folder.endsWith(kPathSeparator);
+        }))
+        trap.step(106, [&] { text1_->setText(folder + kPathSeparator); });
+    else
+        trap.step(108, [&] { text1_->setText(folder); });
+}
+
+// Filled by the document-list, conversion and sample work.
+void Form1::PushButton1_Click() {}
+void Form1::PushButton2_Click() {}
+void Form1::PushButton3_Click() {}
+void Form1::PushButton4_Click() {}
+void Form1::PushButton5_Click() {}
+void Form1::ListView1_DblClick() {}
+void Form1::ListView1_KeyDown(int, Qt::KeyboardModifiers) {}
+void Form1::ListView1_MouseDown() {}
+void Form1::ListView1_ItemClick(QTreeWidgetItem*) {}
+void Form1::ListView1_MouseMove(QPoint) {}
+void Form1::ListView1_MouseUp() {}
+void Form1::ListView1_OLEDragOver(QDragMoveEvent*) {}
+void Form1::ListView1_OLEDragDrop(QDropEvent*) {}
+
+void Form1::plainPointerRule()
+{
+    if (!pointer_.busy())
+        pointer_.set(MousePointer::Default);
+}
+
+void Form1::buttonPointerRule()
+{
+    if (!pointer_.busy())
+        pointer_.set(MousePointer::Custom);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    // Form_MouseMove: only over the window's own surface, not over a control that passed the
+    // move on.
+    if (!childAt(event->position().toPoint()))
+        plainPointerRule();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == listView1_ || watched == listView1_->viewport())
+        return listEvent(watched, event) || QWidget::eventFilter(watched, event);
+
+    if (event->type() == QEvent::MouseMove) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (qobject_cast<QPushButton*>(widget)) {
+            buttonPointerRule();
+        } else if (widget == frame1_ || widget == frame3_) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (!widget->childAt(move->position().toPoint()))
+                plainPointerRule();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Form1::listEvent(QObject* watched, QEvent* event)
+{
+    if (watched == listView1_) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            ListView1_KeyDown(key->key(), key->modifiers());
+        }
+        return false;
+    }
+
+    // Mouse, tooltip and drag events arrive at the viewport.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // The list then selects the pressed row and reports it through itemPressed.
+        ListView1_MouseDown();
+        return false;
+    case QEvent::MouseMove:
+        plainPointerRule();
+        ListView1_MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+        // The list's own drag-selection would fight the row moves of the handler.
+        return true;
+    case QEvent::MouseButtonRelease:
+        ListView1_MouseUp();
+        return false;
+    case QEvent::MouseButtonDblClick:
+        ListView1_DblClick();
+        return true;
+    case QEvent::ToolTip:
+        // Rows have no tooltips of their own; the list's one shows everywhere on it.
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), listView1_->toolTip(),
+                           listView1_);
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        drag->acceptProposedAction();
+        ListView1_OLEDragOver(drag);
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->acceptProposedAction();
+        ListView1_OLEDragDrop(drop);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Form_Unload();
+}
+
+void Form1::Form_Unload()
+{
+    // A conversion run or a folder scan is waiting inside a handler and would carry on after
+    // the event loop ended; end the program here instead. Every setting is already saved.
+    if (ConversionBusy || pointer_.busy()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    QCoreApplication::quit();
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The program's one window: the document list, the buttons, the save options and the
+// progress bar. The constructor builds the controls and runs Form_Load, so the settings a
+// test prepares are restored as at a real start.
+
+#include "app_context.h"
+#include "mouse_pointer.h"
+#include "text_progress_bar.h"
+
+#include <QWidget>
+
+class QDragMoveEvent;
+class QDropEvent;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // Client area 8040 x 6675 twips; a twip is 1/15 of a pixel.
+    static constexpr int kTwipsPerPixel = 15;
+    static int Twips(int twips);
+
+    Form1(Prompts& prompts, Settings& settings, QString programFolder);
+    ~Form1() override;
+
+    AppContext& context() { return context_; }
+    MousePointer& pointer() { return pointer_; }
+
+    QTreeWidget* ListView1() const { return listView1_; }
+    TextProgressBar* ProgressBar1() const { return progressBar1_; }
+    QPushButton* PushButton1() const { return pushButton1_; }
+    QPushButton* PushButton2() const { return pushButton2_; }
+    QPushButton* PushButton3() const { return pushButton3_; }
+    QPushButton* PushButton4() const { return pushButton4_; }
+    QPushButton* PushButton5() const { return pushButton5_; }
+    QPushButton* PushButton6() const { return pushButton6_; }
+    QGroupBox* Frame1() const { return frame1_; }
+    QGroupBox* Frame3() const { return frame3_; }
+    QLineEdit* Text1() const { return text1_; }
+    QRadioButton* Option1() const { return option1_; }
+    QRadioButton* Option2() const { return option2_; }
+
+    // Keeps a second conversion run from starting while one runs.
+    bool ConversionBusy = false;
+
+    // Event handlers, named after the control and the event. The list's handlers get the
+    // events of the list and of its viewport: positions are viewport positions (what
+    // QTreeWidget::itemAt takes); keyCode is Qt's key code (Qt::Key_Delete for Delete).
+    virtual void PushButton1_Click();
+    virtual void PushButton2_Click();
+    virtual void PushButton3_Click();
+    virtual void PushButton4_Click();
+    virtual void PushButton5_Click();
+    void PushButton6_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+    virtual void ListView1_DblClick();
+    virtual void ListView1_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    virtual void ListView1_MouseDown();
+    // Runs on the press that selects a row, after the selection moved to it.
+    virtual void ListView1_ItemClick(QTreeWidgetItem* item);
+    virtual void ListView1_MouseMove(QPoint listPos);
+    virtual void ListView1_MouseUp();
+    // Runs with the proposed action already accepted; ignoring the event refuses the drop.
+    virtual void ListView1_OLEDragOver(QDragMoveEvent* event);
+    virtual void ListView1_OLEDragDrop(QDropEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void Form_Load();
+    void Form_Unload();
+    // Hover rules: neither touches the hourglass.
+    void plainPointerRule();
+    void buttonPointerRule();
+    bool listEvent(QObject* watched, QEvent* event);
+    void saveOptions();
+    // Selecting runs the click handler as a user's click would; clearing runs nothing.
+    void setOption(QRadioButton* option, bool selected);
+    // A change handler has no trap: a refused write is shown and the program goes on.
+    void writeSetting(SettingKey key, const QString& value);
+
+    MousePointer pointer_;
+    AppContext context_;
+
+    QTreeWidget* listView1_ = nullptr;
+    TextProgressBar* progressBar1_ = nullptr;
+    QPushButton* pushButton1_ = nullptr;
+    QPushButton* pushButton2_ = nullptr;
+    QPushButton* pushButton3_ = nullptr;
+    QPushButton* pushButton4_ = nullptr;
+    QPushButton* pushButton5_ = nullptr;
+    QPushButton* pushButton6_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    QGroupBox* frame3_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QRadioButton* option1_ = nullptr;
+    QRadioButton* option2_ = nullptr;
+};

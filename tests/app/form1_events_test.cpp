@@ -1,0 +1,241 @@
+// The pointer's hover rules, the routing of the list's and buttons' events to the handlers,
+// and closing.
+#include "error_trap.h"
+#include "form1_fixture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+// Where a move lands: a control and a point on it that is not covered by a child.
+struct Spot {
+    const char* name;
+    std::function<QWidget*(Form1&)> widget;
+    QPoint pos;
+};
+
+const std::vector<Spot> kButtons = {
+    {"PushButton1", [](Form1& f) { return f.PushButton1(); }, {5, 5}},
+    {"PushButton2", [](Form1& f) { return f.PushButton2(); }, {5, 5}},
+    {"PushButton3", [](Form1& f) { return f.PushButton3(); }, {5, 5}},
+    {"PushButton4", [](Form1& f) { return f.PushButton4(); }, {5, 5}},
+    {"PushButton5", [](Form1& f) { return f.PushButton5(); }, {5, 5}},
+    {"PushButton6", [](Form1& f) { return f.PushButton6(); }, {5, 5}},
+};
+const std::vector<Spot> kSurfaces = {
+    {"Form1", [](Form1& f) -> QWidget* { return &f; }, {2, 2}},
+    {"Frame1", [](Form1& f) -> QWidget* { return f.Frame1(); }, {4, 115}},
+    {"Frame3", [](Form1& f) -> QWidget* { return f.Frame3(); }, {4, 4}},
+    {"ListView1", [](Form1& f) { return f.ListView1()->viewport(); }, {10, 10}},
+};
+
+} // namespace
+
+class Pointer : public FormFixture {};
+
+TEST_F(Pointer, HandOverButtonsArrowOverSurfaces)
+{
+    shipCursor();
+    Form1& f = start();
+    ASSERT_TRUE(f.pointer().hasCustomImage());
+    for (const Spot& button : kButtons) {
+        for (const Spot& surface : kSurfaces) {
+            SCOPED_TRACE(std::string(button.name) + " then " + surface.name);
+            MoveOver(button.widget(f), button.pos);
+            EXPECT_EQ(f.pointer().value(), MousePointer::Custom);
+            EXPECT_EQ(f.cursor().shape(), Qt::BitmapCursor);
+            MoveOver(surface.widget(f), surface.pos);
+            EXPECT_EQ(f.pointer().value(), MousePointer::Default);
+            EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+        }
+    }
+    // Controls without a rule of their own leave the pointer as it is.
+    MoveOver(f.PushButton1(), {5, 5});
+    MoveOver(f.Option1(), {5, 5});
+    MoveOver(f.Text1(), {5, 5});
+    MoveOver(f.ProgressBar1(), {5, 5});
+    EXPECT_EQ(f.pointer().value(), MousePointer::Custom);
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST_F(Pointer, WithoutTheCursorFileButtonsShowTheArrow)
+{
+    Form1& f = start();
+    EXPECT_FALSE(f.pointer().hasCustomImage());
+    MoveOver(f.PushButton2(), {5, 5});
+    EXPECT_EQ(f.pointer().value(), MousePointer::Custom);
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST_F(Pointer, HourglassSurvivesEveryMove)
+{
+    shipCursor();
+    Form1& f = start();
+    f.pointer().set(MousePointer::Hourglass);
+    std::vector<Spot> all = kButtons;
+    all.insert(all.end(), kSurfaces.begin(), kSurfaces.end());
+    for (const Spot& spot : all) {
+        SCOPED_TRACE(spot.name);
+        MoveOver(spot.widget(f), spot.pos);
+        EXPECT_EQ(f.pointer().value(), MousePointer::Hourglass);
+        EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
+    }
+}
+
+TEST_F(Pointer, UnreadableCursorFileIsReportedAndStartUpGoesOn)
+{
+    program.write("HAND-M.CUR", "not an image");
+    Form1& f = start();
+    EXPECT_FALSE(f.pointer().hasCustomImage());
+    const QStringList reports = prompts.texts("errorReport");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains("HAND-M.CUR")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains("in Quillmark2021/08/31.Form1.Form_Load at line 110\r\r"));
+    EXPECT_EQ(f.ListView1()->columnCount(), 1);
+    EXPECT_EQ(stored(SettingKey::Option1), "True");
+}
+
+// Records which handler each event reaches.
+class RecordingForm : public Form1 {
+public:
+    using Form1::Form1;
+    QStringList calls;
+
+    void PushButton1_Click() override { calls << "PushButton1_Click"; }
+    void PushButton2_Click() override { calls << "PushButton2_Click"; }
+    void PushButton3_Click() override { calls << "PushButton3_Click"; }
+    void PushButton4_Click() override { calls << "PushButton4_Click"; }
+    void PushButton5_Click() override { calls << "PushButton5_Click"; }
+    void ListView1_DblClick() override { calls << "DblClick"; }
+    void ListView1_KeyDown(int key, Qt::KeyboardModifiers shift) override
+    {
+        calls << QString("KeyDown %1 %2").arg(key).arg(int(shift));
+    }
+    void ListView1_MouseDown() override { calls << "MouseDown"; }
+    void ListView1_ItemClick(QTreeWidgetItem* item) override
+    {
+        calls << "ItemClick " + item->text(0) + (item->isSelected() ? " selected" : "");
+    }
+    void ListView1_MouseMove(QPoint pos) override
+    {
+        calls << QString("MouseMove %1,%2").arg(pos.x()).arg(pos.y());
+    }
+    void ListView1_MouseUp() override { calls << "MouseUp"; }
+    void ListView1_OLEDragOver(QDragMoveEvent* event) override
+    {
+        calls << "DragOver";
+        if (!event->mimeData()->hasUrls())
+            event->ignore();
+    }
+    void ListView1_OLEDragDrop(QDropEvent*) override { calls << "DragDrop"; }
+};
+
+class Routing : public FormFixture {};
+
+TEST_F(Routing, ButtonsReachTheirClickHandlers)
+{
+    auto& f = start<RecordingForm>();
+    for (QPushButton* b :
+         {f.PushButton1(), f.PushButton2(), f.PushButton3(), f.PushButton4(), f.PushButton5()})
+        b->click();
+    EXPECT_EQ(f.calls, QStringList({"PushButton1_Click", "PushButton2_Click", "PushButton3_Click",
+                                    "PushButton4_Click", "PushButton5_Click"}));
+}
+
+TEST_F(Routing, ListMouseAndKeyEventsReachTheirHandlers)
+{
+    auto& f = start<RecordingForm>();
+    QTreeWidget* list = f.ListView1();
+    for (const char* text : {"/a.doc", "/b.doc", "/c.doc"})
+        list->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+    QWidget* viewport = list->viewport();
+    const QPoint onB = list->visualItemRect(list->topLevelItem(1)).center();
+    const QPoint onC = list->visualItemRect(list->topLevelItem(2)).center();
+    const auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+
+    mouse(QEvent::MouseButtonPress, onB, Qt::LeftButton);
+    mouse(QEvent::MouseMove, onC, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, onC, Qt::NoButton);
+    mouse(QEvent::MouseButtonDblClick, onC, Qt::LeftButton);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(list, &del);
+
+    EXPECT_EQ(f.calls, QStringList({"MouseDown", "ItemClick /b.doc selected",
+                                    QString("MouseMove %1,%2").arg(onC.x()).arg(onC.y()),
+                                    "MouseUp", "DblClick",
+                                    QString("KeyDown %1 %2")
+                                        .arg(int(Qt::Key_Delete))
+                                        .arg(int(Qt::ShiftModifier))}));
+    // A move with the button held moves nothing by itself: rows belong to the handlers.
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST_F(Routing, DragsReachTheHandlersWhichMayRefuseThem)
+{
+    auto& f = start<RecordingForm>();
+    QWidget* viewport = f.ListView1()->viewport();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.doc")});
+    QMimeData text;
+    text.setText("plain words");
+
+    QDragEnterEvent enterFiles(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton,
+                               Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enterFiles);
+    EXPECT_TRUE(enterFiles.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    QDragEnterEvent enterText(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton,
+                              Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enterText);
+    EXPECT_FALSE(enterText.isAccepted());
+
+    EXPECT_EQ(f.calls, QStringList({"DragOver", "DragDrop", "DragOver"}));
+    EXPECT_EQ(f.ListView1()->topLevelItemCount(), 0);
+}
+
+class Closing : public FormFixture {};
+
+TEST_F(Closing, ClosingTheIdleWindowEndsTheEventLoop)
+{
+    Form1& f = start();
+    f.show();
+    QTimer::singleShot(0, &f, [&f] { f.close(); });
+    // A safety net only: without it a failure would hang until the test's time limit.
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Closing, ClosingDuringAConversionEndsTheProgramAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Form1& f = start();
+            f.show();
+            f.ConversionBusy = true;
+            f.close();
+            std::exit(3); // not reached when closing ends the program
+        },
+        ::testing::ExitedWithCode(0), "");
+}
