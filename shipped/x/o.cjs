@@ -56,6 +56,14 @@ QTreeWidget {
     selection-background-color: #2f6fa8;
     selection-color: #ffffff;
 }
+QTreeWidget::item {
+    padding: 2px 0;
+}
+QHeaderView {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #f8f9fb, stop: 1 #e5e9ee);
+    border: none;
+    border-bottom: 1px solid #c4cbd4;
+}
 QHeaderView::section {
     color: #1f2d3d;
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #f8f9fb, stop: 1 #e5e9ee);
