@@ -72,6 +72,9 @@ struct FolderNode {
 struct Entry {
     QString path;
     int node = -1;
+    // Known to be an existing folder to be walked: walked by its own level, or tested and kept
+    // by the level below. The levels above take such an entry without testing it again.
+    bool verified = false;
 };
 
 bool isRootFolder(const QString& path)
@@ -117,7 +120,8 @@ public:
         std::vector<Entry> found;
         for (size_t i = 0; i < folders.size();) {
             const Entry entry = folders[i];
-            if (walkEntry(entry, found)) {
+            const Outcome outcome = walkEntry(entry, found);
+            if (outcome == Outcome::Dropped) {
                 // The first entry of that text goes; the one after it moves up to `i`.
                 for (size_t k = 0; k < folders.size(); ++k) {
                     if (folders[k].path == entry.path) {
@@ -126,71 +130,75 @@ public:
                     }
                 }
             } else {
+                folders[i].verified = outcome == Outcome::Walked;
                 ++i;
             }
         }
         return found;
     }
 
-    // Appends to `folders` every entry of `found` that is still a folder to be walked.
+    // Appends to `folders` every entry of `found` that is still a folder to be walked. What the
+    // level below has just walked or kept is not tested once more at every level above.
     void keep(std::vector<Entry>& folders, std::vector<Entry>&& found)
     {
         listing_ = false;
         for (Entry& entry : found) {
+            if (entry.verified) {
+                folders.push_back(std::move(entry));
+                continue;
+            }
             if (!guardedTest(152, [&] { return FolderExists(entry.path); }))
                 continue;
             guardedStep(154, [] { LetEventsRun(); });
             if (guardedTest(156, [&] { return walkable(entry.path); }))
-                guardedStep(158, [&] { folders.push_back(std::move(entry)); });
+                guardedStep(158, [&] {
+                    entry.verified = true;
+                    folders.push_back(std::move(entry));
+                });
         }
     }
 
 private:
-    // True when the entry is to be dropped from its list.
-    bool walkEntry(const Entry& entry, std::vector<Entry>& found)
+    enum class Outcome { Skipped, Walked, Dropped };
+
+    Outcome walkEntry(const Entry& entry, std::vector<Entry>& found)
     {
         try {
             if (!guardedTest(108, [&] { return FolderExists(entry.path); }))
-                return false;
+                return Outcome::Skipped;
             if (!guardedTest(110, [&] { return NativePath(entry.path).size() < PATH_MAX; }))
-                return false;
-            struct stat folder = {};
-            bool opened = false;
+                return Outcome::Skipped;
+            // Found entries know their folder's identity already; only the given ones are
+            // looked at here.
+            int node = entry.node;
             guardedStep(112, [&] {
+                if (node >= 0)
+                    return;
+                struct stat folder;
                 if (::stat(QFile::encodeName(entry.path).constData(), &folder) != 0)
                     throw ScanError(errno, entry.path);
-                opened = true;
+                nodes_.push_back({folder.st_dev, folder.st_ino, -1});
+                node = int(nodes_.size()) - 1;
             });
             guardedStep(114, [] { LetEventsRun(); });
             if (!guardedTest(116, [&] { return walkable(entry.path); }))
-                return false;
+                return Outcome::Skipped;
             listing_ = true;
-            guardedStep(118, [&] {
-                int node = entry.node;
-                if (node < 0 && opened) {
-                    nodes_.push_back({folder.st_dev, folder.st_ino, -1});
-                    node = int(nodes_.size()) - 1;
-                }
-                listSubFolders(entry.path, node, found);
-            });
-            return false;
+            guardedStep(118, [&] { listSubFolders(entry.path, node, found); });
+            return Outcome::Walked;
         } catch (const EndOfEntry& end) {
-            return end.number == kPermissionDenied || end.number == kPathNotFound;
+            return end.number == kPermissionDenied || end.number == kPathNotFound
+                       ? Outcome::Dropped
+                       : Outcome::Skipped;
         }
     }
 
     void listSubFolders(const QString& path, int node, std::vector<Entry>& found)
     {
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        DIR* dir = ::opendir(QFile::encodeName(path).constData());
+        if (!dir)
             throw ScanError(errno, path);
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            const int error = errno;
-            ::close(fd);
-            throw ScanError(error, path);
-        }
+        const int fd = ::dirfd(dir);
         DirCloser closer(dir);
         errno = 0;
         while (const dirent* e = ::readdir(dir)) {
@@ -212,12 +220,14 @@ private:
                 throw ScanError(errno, path + QFile::decodeName(raw));
             }
             if (S_ISDIR(st.st_mode)) {
-                LetEventsRun();
+                // Each sub-folder lets events run again when it is walked itself; here they
+                // run only when due, which keeps a folder of many sub-folders responsive.
+                LetEventsRunIfDue();
                 const QString name = QFile::decodeName(raw);
                 // A name that does not survive the trip to text and back cannot be walked.
                 const bool representable = QFile::encodeName(name) == raw;
                 if (qstrlen(raw) < PATH_MAX && representable && !HasUnsafeNameChars(name) &&
-                    !name.contains(u'?') && !leadsBackUp(node, st)) {
+                    !leadsBackUp(node, st)) {
                     nodes_.push_back({st.st_dev, st.st_ino, node});
                     found.push_back({path + name + kPathSeparator, int(nodes_.size()) - 1});
                 }

@@ -14,7 +14,9 @@ int FileAttributes(const QString& path);
 // Extends `folders` (each entry ending in the separator) in place, breadth first, with every
 // sub-folder below them. Unexpected failures are reported through `prompts` as the procedure
 // "WrenfoldTitle2021/08/31.AddFolder.GetSubDirectories2016"; entries whose listing fails with
-// "permission denied" or "path not found" are dropped silently.
+// "permission denied" or "path not found" are dropped silently. Links to folders are walked,
+// except a link back up the tree (to the folder it stands in or one above it), which is
+// neither walked nor returned, so a loop of links ends.
 void GetSubDirectories2016(QStringList& folders, bool recurse, Prompts& prompts);
 
 // Names (no folder part) of the regular files in `folder` whose names match `pattern`

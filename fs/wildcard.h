@@ -3,14 +3,20 @@
 // "?" one character, every other character literal ("[" included), and "*.*" every name, also
 // names without a dot.
 
+#include <QByteArray>
 #include <QString>
 
 class WildcardPattern {
 public:
     explicit WildcardPattern(const QString& pattern);
     bool matches(const QString& name) const;
+    // The same answer straight from a name's bytes when both are plain ASCII, which spares the
+    // decoding of the many names that do not match; -1 when the name is not plain ASCII or the
+    // pattern is not, and the name must be decoded first.
+    int matchesAscii(const char* name) const;
 
 private:
     QString folded_;
+    QByteArray asciiLower_; // empty unless the pattern is plain ASCII
     bool everything_;
 };

@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"QuestionMarkIsOneCharacter", "x?.doc", {"x1.doc"}},
         PatternCase{"QuestionMarkTakesAccentedLetter", "?t?.doc",
                     {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")}},
+        PatternCase{"AccentedPatternAnyCase", QString::fromUtf8("\xC3\x89T\xC3\x89.*"),
+                    {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")}},
         PatternCase{"BracketsAreLiteral", "[ab].doc", {"[ab].doc"}},
         PatternCase{"NothingMatches", "*.pdf", {}}),
     [](const auto& info) { return std::string(info.param.name); });
