@@ -1,0 +1,21 @@
+#pragma once
+// Rows of the document list and the file filter shared by the folder button and dropped
+// folders. A row holds nothing but the document's full path as its text.
+
+#include <QString>
+
+class QTreeWidget;
+
+// Appends one row at the end; repeats are allowed.
+void AppendRow(QTreeWidget& list, const QString& path);
+
+// The folder as an entry of a folder collection: followed by exactly one separator. A folder
+// that already ends in one (the root "/") is not given a second, which would otherwise
+// survive as a leading "//" in every path below it.
+QString FolderEntry(const QString& folder);
+
+// Appends the files of one folder entry that match `pattern` and pass the filter, in the
+// listing's order: names starting with "~" are skipped, then paths that do not open, then
+// writable hidden files (attributes exactly 34); the rest are appended with doubled
+// separators collapsed. Throws what the listing throws.
+void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QString& pattern);

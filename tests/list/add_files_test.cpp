@@ -1,0 +1,51 @@
+#include "add_files.h"
+#include "list_fixture.h"
+
+namespace {
+
+struct DialogCase {
+    const char* name;
+    QStringList chosen;
+    QStringList expected;
+};
+
+class AddFiles : public ListFixture, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(AddFiles, AppendsWhatTheDialogChose)
+{
+    addRows({"/kept/first.doc"});
+    prompts.openFilesAnswers.push_back(GetParam().chosen);
+
+    PushButton1_Click(ctx, list);
+
+    EXPECT_EQ(rows(), QStringList{"/kept/first.doc"} + GetParam().expected);
+    EXPECT_TRUE(prompts.texts("errorReport").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, AddFiles,
+    ::testing::Values(
+        DialogCase{"Cancelled", {}, {}},
+        DialogCase{"OneFileKeepsItsSeparators", {"/docs//a.doc"}, {"/docs//a.doc"}},
+        DialogCase{"SeveralInTheDialogsOrder",
+                   {"/docs/c.doc", "/docs/a.doc", "/docs/b.doc"},
+                   {"/docs/c.doc", "/docs/a.doc", "/docs/b.doc"}},
+        DialogCase{"SeveralInTheRootGetOneSeparator", {"/a.doc", "/b.doc"}, {"/a.doc", "/b.doc"}},
+        DialogCase{"SeveralAreCollapsed", {"/docs//a.doc", "/docs/b.doc"},
+                   {"/docs/a.doc", "/docs/b.doc"}},
+        DialogCase{"AnyExtension", {"/docs/notes.pdf"}, {"/docs/notes.pdf"}},
+        DialogCase{"RepeatsAreKept", {"/kept/first.doc", "/kept/first.doc"},
+                   {"/kept/first.doc", "/kept/first.doc"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListFixture, FileDialogAsksWithTitleAndBothFilters)
+{
+    PushButton1_Click(ctx, list);
+
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].kind, "openFiles");
+    EXPECT_EQ(prompts.calls[0].text, "Add File(s) - Hold Ctrl to select multiple files");
+    EXPECT_EQ(prompts.calls[0].extra, "Word Documents (*.do*);;All Files (*)");
+}
+
+} // namespace
