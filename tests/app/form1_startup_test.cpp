@@ -3,6 +3,7 @@
 #include "error_trap.h"
 #include "form1_fixture.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -174,3 +175,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseCase{"FolderWithBlanks", "/home/u/my docs", "/home/u/my docs/",
                                  "/home/u/my docs"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Options, RefusedWritesAreShownAndTheWindowGoesOn)
+{
+    // A folder where the settings file should be: every write is refused.
+    ASSERT_TRUE(QDir().mkpath(iniFile()));
+    Form1& f = start();
+    EXPECT_EQ(f.Text1()->text(), DesktopWithSlash());
+    EXPECT_TRUE(f.Option1()->isChecked());
+    EXPECT_TRUE(f.Frame3()->isEnabled());
+    const QStringList messages = prompts.texts("message");
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[0].startsWith("Could not save the setting Text1"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].startsWith("Could not save the setting Option1"));
+    EXPECT_TRUE(messages[2].startsWith("Could not save the setting Option2"));
+    EXPECT_TRUE(prompts.texts("errorReport").isEmpty());
+
+    f.Option2()->click();
+    EXPECT_FALSE(f.Frame3()->isEnabled());
+    EXPECT_EQ(prompts.texts("message").size(), 5);
+}
