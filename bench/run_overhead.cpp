@@ -1,0 +1,243 @@
+// What the conversion run costs beyond the converter's own work, over one-page documents.
+// The whole run behind "Start Saving As TIFF" converts the list while, after each of its
+// documents, the same converter is started bare on a copy of that document (as a user would
+// from a shell) and timed; the run's figure is its wall time minus those bare runs. So both
+// sides see the same machine load, document by document, in one run.
+//
+//   run_overhead --document FILE [--documents N] [--rounds R] [--converter FILE]
+//
+// --converter puts another program in the converter's place (the tests' fake one shows the
+// run's own cost without LibreOffice).
+#include "app_context.h"
+#include "mouse_pointer.h"
+#include "payloads.h"
+#include "poll_clock.h"
+#include "private_folder.h"
+#include "prompts.h"
+#include "run.h"
+#include "settings.h"
+#include "text_progress_bar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+class SilentPrompts : public Prompts {
+public:
+    QStringList messages;
+    void message(const QString& text) override { messages << text; }
+    bool question(const QString&) override { return false; }
+    void errorReport(const QString& text) override { messages << text; }
+    std::optional<QString> input(const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const OpenFilesRequest&) override { return {}; }
+    QString pickFolder(const QString&, const QString&) override { return {}; }
+    void openFolder(const QString&) override {}
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, QFile::Permissions permissions)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() &&
+           f.setPermissions(permissions);
+}
+
+// The converter started straight, as from a shell, and waited for. Seconds; < 0 on failure.
+double BareRun(const QString& converter, const QString& input, const QString& output)
+{
+    const QByteArray c = QFile::encodeName(converter), i = QFile::encodeName(input),
+                     o = QFile::encodeName(output);
+    char* argv[] = {const_cast<char*>(c.constData()), const_cast<char*>(i.constData()),
+                    const_cast<char*>(o.constData()), nullptr};
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, c.constData(), nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString document;
+    QString converterFile;
+    int count = 50;
+    int rounds = 3;
+    const QStringList args = app.arguments();
+    for (int k = 1; k + 1 < args.size(); k += 2) {
+        if (args[k] == QLatin1String("--document"))
+            document = args[k + 1];
+        else if (args[k] == QLatin1String("--documents"))
+            count = args[k + 1].toInt();
+        else if (args[k] == QLatin1String("--rounds"))
+            rounds = args[k + 1].toInt();
+        else if (args[k] == QLatin1String("--converter"))
+            converterFile = args[k + 1];
+    }
+    if (document.isEmpty() || count < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: run_overhead --document FILE [--documents N] [--rounds R] "
+                             "[--converter FILE]\n");
+        return 2;
+    }
+
+    QTemporaryDir work;
+    qputenv("TEMP", QFile::encodeName(work.filePath(QStringLiteral("temp"))));
+    QDir().mkpath(work.filePath(QStringLiteral("temp")));
+    QByteArray converterBytes;
+    if (converterFile.isEmpty()) {
+        converterBytes = LoadPayload(kConverterPayload);
+    } else {
+        QFile f(converterFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(converterFile));
+            return 2;
+        }
+        converterBytes = f.readAll();
+    }
+    const QByteArray libraryBytes = LoadPayload(kLibraryPayload);
+    auto payloads = [&](int id) { return id == kConverterPayload ? converterBytes : libraryBytes; };
+
+    // The bare converter lives in a folder of its own, written once.
+    const QString bareFolder = work.filePath(QStringLiteral("bare"));
+    QDir().mkpath(bareFolder);
+    const QString bareConverter = bareFolder + QStringLiteral("/Quillmark.exe");
+    WriteFile(bareConverter, converterBytes, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteFile(bareFolder + QStringLiteral("/DocumentLibrary.dll"), libraryBytes,
+              QFile::ReadOwner | QFile::WriteOwner);
+
+    const QString docs = work.filePath(QStringLiteral("docs"));
+    const QString out = work.filePath(QStringLiteral("out"));
+    QDir().mkpath(docs);
+    QDir().mkpath(out);
+    const QString suffix = QFileInfo(document).suffix();
+    const QString bareDocs = work.filePath(QStringLiteral("bare-docs"));
+    const QString bareOut = work.filePath(QStringLiteral("bare-out"));
+    QDir().mkpath(bareDocs);
+    QDir().mkpath(bareOut);
+    QStringList inputs, bareInputs;
+    for (int k = 1; k <= count; ++k) {
+        const QString name = QStringLiteral("/doc%1.").arg(k, 3, 10, QLatin1Char('0')) + suffix;
+        QFile::copy(document, docs + name);
+        QFile::copy(document, bareDocs + name);
+        inputs << docs + name;
+        bareInputs << bareDocs + name;
+    }
+
+    QWidget window;
+    QTreeWidget list(&window);
+    TextProgressBar bar(&window);
+    QLineEdit text1(&window);
+    QRadioButton option1(&window);
+    QRadioButton option2(&window);
+    option1.setChecked(true);
+    text1.setText(out + u'/');
+    bool busy = false;
+    SilentPrompts prompts;
+    Settings settings(work.filePath(QStringLiteral("settings.ini")));
+    MousePointer pointer(&window);
+    AppContext context{prompts, settings, QString(), pointer};
+    for (const QString& p : inputs)
+        list.addTopLevelItem(new QTreeWidgetItem({p}));
+
+    // After each document of the run, the bare converter on that document's twin.
+    struct InterleavingClock : PollClock {
+        RealPollClock real;
+        std::function<void()> afterChild;
+        bool pause(ChildProcess& child) override
+        {
+            const bool ended = real.pause(child);
+            if (ended)
+                afterChild();
+            return ended;
+        }
+    } clock;
+
+    std::vector<double> bareTotals, runTotals;
+    for (int r = 0; r < rounds; ++r) {
+        double bare = 0;
+        int bareDone = 0;
+        bool failed = false;
+        auto bareNext = [&] {
+            const QString input = bareInputs[bareDone++];
+            const double s = BareRun(bareConverter, input,
+                                     bareOut + u'/' + QFileInfo(input).completeBaseName() +
+                                         QStringLiteral(".tiff"));
+            failed = failed || s < 0;
+            bare += s;
+        };
+        clock.afterChild = [&] {
+            if (bareDone < count)
+                bareNext();
+        };
+
+        prompts.messages.clear();
+        QElapsedTimer timer;
+        timer.start();
+        RunConversion(RunContext{list, bar, text1, option1, option2, busy, context, payloads, &clock});
+        const double whole = timer.nsecsElapsed() / 1e9;
+        const double inside = bare;
+        // A child whose end was seen before a pause got no twin yet.
+        while (bareDone < count)
+            bareNext();
+        if (failed) {
+            std::fprintf(stderr, "the bare converter failed\n");
+            return 1;
+        }
+        if (prompts.messages != QStringList{QStringLiteral("Done.")}) {
+            std::fprintf(stderr, "the run did not convert everything:\n%s\n",
+                         qPrintable(prompts.messages.join(u'\n')));
+            return 1;
+        }
+        bareTotals.push_back(bare);
+        runTotals.push_back(whole - inside);
+        std::printf("round %d: bare converter %.3f s, whole run %.3f s\n", r + 1, bare,
+                    runTotals.back());
+    }
+    const double bare = Median(bareTotals);
+    const double run = Median(runTotals);
+    std::printf("%d documents (%s), %d rounds, medians:\n", count,
+                qPrintable(QFileInfo(converterFile.isEmpty() ? QStringLiteral("Quillmark.exe")
+                                                             : converterFile)
+                               .fileName()),
+                rounds);
+    std::printf("  sum of bare converter runs  %8.3f s  (%.1f ms per document)\n", bare,
+                bare * 1000 / count);
+    std::printf("  whole conversion run        %8.3f s  (%.1f ms per document)\n", run,
+                run * 1000 / count);
+    std::printf("  run / bare                  %8.3f\n", run / bare);
+    std::vector<double> extra;
+    for (size_t r = 0; r < runTotals.size(); ++r)
+        extra.push_back(runTotals[r] - bareTotals[r]);
+    std::printf("  overhead per document       %8.1f ms  (median of the rounds; target under 50 ms)\n",
+                Median(extra) * 1000 / count);
+    return 0;
+}
