@@ -257,3 +257,17 @@ TEST(FolderScan, FolderVanishingWhileEventsRunIsReportedOnlyBeforeListingBegins)
         EXPECT_EQ(prompts.texts("errorReport"), expectedReports) << r.name;
     }
 }
+
+TEST(FolderScan, RootIsWalkedAlsoInTheDoubledFormOfAChosenRoot)
+{
+    // The first folder below the root on the way to the temporary folder, e.g. "tmp".
+    const QString top = QDir::cleanPath(QDir::tempPath()).section('/', 1, 1);
+    for (const QString& root : {QStringLiteral("/"), QStringLiteral("//")}) {
+        ScriptedPrompts prompts;
+        const QStringList result = scan({root}, false, prompts);
+        ASSERT_FALSE(result.isEmpty());
+        EXPECT_EQ(result.first(), root);
+        EXPECT_TRUE(result.contains(root + top + "/")) << root.toStdString();
+        EXPECT_TRUE(prompts.calls.empty());
+    }
+}
