@@ -26,7 +26,13 @@ QString FolderEntry(const QString& folder)
 void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QString& pattern)
 {
     const QStringList names = ListFilesInFolder(folderEntry, pattern);
-    int sinceYield = 0;
+    // Rows go in by the batch: one insertion per batch keeps a big folder from costing the
+    // list one layout per row.
+    QList<QTreeWidgetItem*> batch;
+    const auto flush = [&] {
+        list.addTopLevelItems(batch);
+        batch.clear();
+    };
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('~')))
             continue;
@@ -35,10 +41,11 @@ void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QStri
             continue;
         if (FileAttributes(path) == kHiddenArchive)
             continue;
-        AppendRow(list, CollapseDoubleBackslashes(path));
-        if (++sinceYield == kRowsPerYield) {
-            sinceYield = 0;
+        batch << new QTreeWidgetItem(QStringList{CollapseDoubleBackslashes(path)});
+        if (batch.size() == kRowsPerYield) {
+            flush();
             LetEventsRun();
         }
     }
+    flush();
 }
