@@ -34,7 +34,9 @@ QString RemoveExtension(const QString& name);
 QString CollapseDoubleBackslashes(const QString& path);
 
 // Lets pending events run, then writes the bytes to a new file at path unless a file of that
-// name exists already. Never follows a symbolic link at path. Throws StepError on failure.
+// name exists already. The file is written under a temporary name beside it and moved into
+// place without replacing anything, so the name never holds a half-written file; a symbolic
+// link at path is never followed (a dangling one is an error). Throws StepError on failure.
 void WriteBytesToFile(const QByteArray& bytes, const QString& path);
 // Lets pending events run, then deletes the file; never reports anything.
 void DeleteFileQuietly(const QString& path);
