@@ -1,6 +1,11 @@
 #include "form1.h"
 
+#include "add_files.h"
+#include "add_folder.h"
 #include "cursor_file.h"
+#include "drop_files.h"
+#include "list_editing.h"
+#include "samples.h"
 #include "error_trap.h"
 #include "paths.h"
 #include "skin.h"
@@ -59,6 +64,7 @@ Form1::Form1(Prompts& prompts, Settings& settings, QString programFolder)
     if (context_.programFolder.size() > 1 && context_.programFolder.endsWith(kPathSeparator))
         context_.programFolder.chop(1);
     buildControls();
+    rowMover_ = std::make_unique<RowMover>(context_, *listView1_);
     connectHandlers();
     Form_Load();
 }
@@ -208,9 +214,7 @@ void Form1::Form_Load()
         trap.step(110, [&] { ctx.pointer.setCustomImage(LoadCursorFile(cursorPath)); });
 
     if (trap.test(112, [&] { return ctx.settings.read(SettingKey::Snapshot, QString()).isEmpty(); }))
-        trap.step(114, [&] {
-            // Not wired yet: RecordSampleFiles(ctx) from support/samples.h records the samples.
-        });
+        trap.step(114, [&] { RecordSampleFiles(ctx); });
 
     trap.step(116, [&] {
         listView1_->setColumnCount(1);
@@ -307,19 +311,25 @@ void Form1::PushButton6_Click()
 }
 
 // Filled by the document-list, conversion and sample work.
-void Form1::PushButton1_Click() {}
+void Form1::PushButton1_Click() { ::PushButton1_Click(context_, *listView1_); }
 void Form1::PushButton2_Click() {}
-void Form1::PushButton3_Click() {}
-void Form1::PushButton4_Click() {}
-void Form1::PushButton5_Click() {}
-void Form1::ListView1_DblClick() {}
-void Form1::ListView1_KeyDown(int, Qt::KeyboardModifiers) {}
-void Form1::ListView1_MouseDown() {}
-void Form1::ListView1_ItemClick(QTreeWidgetItem*) {}
-void Form1::ListView1_MouseMove(QPoint) {}
-void Form1::ListView1_MouseUp() {}
-void Form1::ListView1_OLEDragOver(QDragMoveEvent*) {}
-void Form1::ListView1_OLEDragDrop(QDropEvent*) {}
+void Form1::PushButton3_Click() { ::PushButton3_Click(context_, *listView1_); }
+void Form1::PushButton4_Click() { ::PushButton4_Click(context_, *listView1_); }
+void Form1::PushButton5_Click() { ::PushButton5_Click(context_, *listView1_); }
+void Form1::ListView1_DblClick() { ::ListView1_DblClick(context_, *listView1_); }
+void Form1::ListView1_KeyDown(int keyCode, Qt::KeyboardModifiers)
+{
+    ::ListView1_KeyDown(context_, *listView1_, keyCode);
+}
+void Form1::ListView1_MouseDown() { rowMover_->mouseDown(); }
+void Form1::ListView1_ItemClick(QTreeWidgetItem*) { rowMover_->itemClick(); }
+void Form1::ListView1_MouseMove(QPoint listPos) { rowMover_->mouseMove(listPos); }
+void Form1::ListView1_MouseUp() { rowMover_->mouseUp(); }
+void Form1::ListView1_OLEDragOver(QDragMoveEvent* event) { ::ListView1_OLEDragOver(event); }
+void Form1::ListView1_OLEDragDrop(QDropEvent* event)
+{
+    ::ListView1_OLEDragDrop(context_, *listView1_, event);
+}
 
 void Form1::plainPointerRule()
 {

@@ -5,9 +5,11 @@
 
 #include "app_context.h"
 #include "mouse_pointer.h"
+#include "row_mover.h"
 #include "text_progress_bar.h"
 
 #include <QWidget>
+#include <memory>
 
 class QDragMoveEvent;
 class QDropEvent;
@@ -107,4 +109,5 @@ private:
     QLineEdit* text1_ = nullptr;
     QRadioButton* option1_ = nullptr;
     QRadioButton* option2_ = nullptr;
+    std::unique_ptr<RowMover> rowMover_;
 };

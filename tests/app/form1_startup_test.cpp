@@ -190,7 +190,11 @@ TEST_F(Options, RefusedWritesAreShownAndTheWindowGoesOn)
         << messages[0].toStdString();
     EXPECT_TRUE(messages[1].startsWith("Could not save the setting Option1"));
     EXPECT_TRUE(messages[2].startsWith("Could not save the setting Option2"));
-    EXPECT_TRUE(prompts.texts("errorReport").isEmpty());
+    // Recording the sample list is a start-up step, so its refused write is reported there.
+    const QStringList reports = prompts.texts("errorReport");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith("Could not save the setting Snapshot")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains("Form1.Form_Load at line 114"));
 
     f.Option2()->click();
     EXPECT_FALSE(f.Frame3()->isEnabled());

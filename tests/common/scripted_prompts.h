@@ -65,12 +65,16 @@ private:
         if (onCall)
             onCall(call);
     }
+    // GCC 12 at -O2 takes the moved-from optional<QString> for uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <typename T> static T pop(std::deque<T>& q, T fallback)
     {
-        if (q.empty())
-            return fallback;
-        T v = q.front();
-        q.pop_front();
-        return v;
+        if (!q.empty()) {
+            fallback = std::move(q.front());
+            q.pop_front();
+        }
+        return fallback;
     }
+#pragma GCC diagnostic pop
 };

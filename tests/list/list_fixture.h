@@ -2,12 +2,7 @@
 // A document list with everything its handlers need: scripted dialogs, a settings file and a
 // program folder in a temporary folder, and the window-wide pointer.
 #include "app_context.h"
-// GCC 12 at -O2 takes the copy of a queued std::optional<QString> in the scripted dialogs for
-// a read of uninitialised memory; it is not one.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "scripted_prompts.h"
-#pragma GCC diagnostic pop
 #include "temp_dir.h"
 
 #include <QTreeWidget>
