@@ -8,6 +8,7 @@
 #include "samples.h"
 #include "error_trap.h"
 #include "paths.h"
+#include "run.h"
 #include "skin.h"
 #include "title.h"
 
@@ -312,7 +313,11 @@ void Form1::PushButton6_Click()
 
 // Filled by the document-list, conversion and sample work.
 void Form1::PushButton1_Click() { ::PushButton1_Click(context_, *listView1_); }
-void Form1::PushButton2_Click() {}
+void Form1::PushButton2_Click()
+{
+    RunConversion({*listView1_, *progressBar1_, *text1_, *option1_, *option2_, ConversionBusy,
+                   context_});
+}
 void Form1::PushButton3_Click() { ::PushButton3_Click(context_, *listView1_); }
 void Form1::PushButton4_Click() { ::PushButton4_Click(context_, *listView1_); }
 void Form1::PushButton5_Click() { ::PushButton5_Click(context_, *listView1_); }
