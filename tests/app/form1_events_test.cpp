@@ -229,6 +229,9 @@ TEST_F(Closing, ClosingTheIdleWindowEndsTheEventLoop)
 TEST_F(Closing, ClosingDuringAConversionEndsTheProgramAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends without cleaning up: its temporary folders go inside ours.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(store.path()));
     EXPECT_EXIT(
         {
             Form1& f = start();
@@ -238,4 +241,8 @@ TEST_F(Closing, ClosingDuringAConversionEndsTheProgramAtOnce)
             std::exit(3); // not reached when closing ends the program
         },
         ::testing::ExitedWithCode(0), "");
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
 }
