@@ -1,0 +1,92 @@
+#include "env_options.h"
+
+#include <cstdlib>
+
+#include "document_library.h"
+
+namespace {
+
+// A whole number made only of digits, within [low, high].
+std::optional<int> ParseNumber(const std::string& text, int low, int high)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::atoi(text.c_str());
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+std::optional<Resolution> ParseResolution(const std::string& text, std::string* error)
+{
+    const size_t x = Lower(text).find('x');
+    const std::string first = text.substr(0, x);
+    const std::string second = x == std::string::npos ? first : text.substr(x + 1);
+    const auto horizontal = ParseNumber(first, QM_MIN_DPI, QM_MAX_DPI);
+    const auto vertical = ParseNumber(second, QM_MIN_DPI, QM_MAX_DPI);
+    if (horizontal && vertical)
+        return Resolution {*horizontal, *vertical};
+    *error = "QUILLMARK_RESOLUTION is \"" + text +
+             "\"; expected dots per inch from 50 to 600, one value (\"300\") or horizontal x "
+             "vertical (\"204x196\")";
+    return std::nullopt;
+}
+
+std::optional<int> ParseColorMode(const std::string& text, std::string* error)
+{
+    const std::string value = Lower(text);
+    if (value == "color")
+        return QM_COLOR_RGB;
+    if (value == "gray")
+        return QM_COLOR_GRAY;
+    if (value == "bw")
+        return QM_COLOR_BW;
+    *error = "QUILLMARK_COLOR is \"" + text + "\"; expected \"color\", \"gray\" or \"bw\"";
+    return std::nullopt;
+}
+
+std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* error)
+{
+    if (const auto seconds = ParseNumber(text, 1, 86400))
+        return seconds;
+    *error = "QUILLMARK_TIMEOUT_SECONDS is \"" + text +
+             "\"; expected whole seconds from 1 to 86400";
+    return std::nullopt;
+}
+
+bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
+{
+    const auto value = [](const char* name) -> std::optional<std::string> {
+        const char* text = std::getenv(name);
+        if (!text || !*text)
+            return std::nullopt;
+        return std::string(text);
+    };
+    if (const auto text = value("QUILLMARK_RESOLUTION")) {
+        settings->resolution = ParseResolution(*text, error);
+        if (!settings->resolution)
+            return false;
+    }
+    if (const auto text = value("QUILLMARK_COLOR")) {
+        settings->color_mode = ParseColorMode(*text, error);
+        if (!settings->color_mode)
+            return false;
+    }
+    if (const auto text = value("QUILLMARK_TIMEOUT_SECONDS")) {
+        const auto seconds = ParseTimeoutSeconds(*text, error);
+        if (!seconds)
+            return false;
+        settings->timeout_seconds = *seconds;
+    }
+    return true;
+}

@@ -1,0 +1,171 @@
+#include "document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "failure.h"
+#include "file_url.h"
+#include "page_pipeline.h"
+#include "progress.h"
+
+namespace qm {
+
+namespace {
+
+// View settings for painting pages as they print: no page shadow, no spelling marks, no
+// collapsed white space between pages.
+const char kRenderingArguments[] =
+    "{\".uno:ShowBorderShadow\":{\"type\":\"boolean\",\"value\":\"false\"},"
+    "\".uno:HideWhitespace\":{\"type\":\"boolean\",\"value\":\"false\"},"
+    "\".uno:SpellOnline\":{\"type\":\"boolean\",\"value\":\"false\"}}";
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The engine's own error text, on one line and short enough for a message.
+std::string EngineError(lok::Office& office)
+{
+    char* raw = office.getError();
+    std::string text = raw ? raw : "";
+    if (raw)
+        office.freeError(raw);
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    if (text.size() > 160)
+        text = text.substr(0, 157) + "...";
+    return text;
+}
+
+const char* KindOf(int document_type)
+{
+    switch (document_type) {
+    case LOK_DOCTYPE_SPREADSHEET:
+        return "a spreadsheet";
+    case LOK_DOCTYPE_PRESENTATION:
+        return "a presentation";
+    case LOK_DOCTYPE_DRAWING:
+        return "a drawing";
+    default:
+        return "not a text document";
+    }
+}
+
+}  // namespace
+
+void CheckReadableFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw Failure(QM_CANNOT_OPEN, errno == ENOENT ? std::string("the file does not exist")
+                                                      : ErrnoText(errno));
+    if (S_ISDIR(st.st_mode))
+        throw Failure(QM_CANNOT_OPEN, "it is a folder, not a document");
+    if (!S_ISREG(st.st_mode))
+        throw Failure(QM_CANNOT_OPEN, "it is not a regular file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw Failure(QM_CANNOT_OPEN, "the file cannot be read: " + ErrnoText(errno));
+    ::close(fd);
+    if (st.st_size == 0)
+        throw Failure(QM_CANNOT_OPEN, "the file is empty (0 bytes), not a document");
+}
+
+void CheckImageOptions(const qm_image_options& options)
+{
+    const auto in_range = [](int dpi) { return dpi >= QM_MIN_DPI && dpi <= QM_MAX_DPI; };
+    if (!in_range(options.x_dpi) || !in_range(options.y_dpi))
+        throw Failure(QM_BAD_ARGUMENT, "resolution " + std::to_string(options.x_dpi) + "x" +
+                                           std::to_string(options.y_dpi) +
+                                           " dpi is outside 50 to 600 dpi");
+    if (options.color_mode != QM_COLOR_RGB && options.color_mode != QM_COLOR_GRAY &&
+        options.color_mode != QM_COLOR_BW)
+        throw Failure(QM_BAD_ARGUMENT, "unknown colour mode " + std::to_string(options.color_mode));
+}
+
+std::unique_ptr<qm_document> OpenDocument(const std::string& path)
+{
+    const std::string absolute = AbsolutePath(path);
+    CheckReadableFile(absolute);
+
+    Engine& engine = Engine::Instance();
+    bool password_asked = false;
+    auto document = std::make_unique<qm_document>();
+    document->path = absolute;
+    document->doc.reset(engine.Load(FileUrlFromPath(absolute), &password_asked));
+    if (!document->doc) {
+        if (password_asked)
+            throw Failure(QM_PASSWORD_PROTECTED,
+                          "the document is password-protected; remove the password and try again");
+        const std::string detail = EngineError(engine.office());
+        throw Failure(QM_CANNOT_OPEN, "LibreOffice cannot read it as a document (damaged or "
+                                      "not a format it knows" +
+                                          (detail.empty() ? std::string(")")
+                                                          : "; it said: " + detail + ")"));
+    }
+    BumpProgress();
+    const int type = document->doc->getDocumentType();
+    if (type != LOK_DOCTYPE_TEXT)
+        throw Failure(QM_CANNOT_OPEN, std::string("it is ") + KindOf(type) +
+                                          ", not a word-processor document");
+    document->doc->initializeForRendering(kRenderingArguments);
+    engine.UpdateFieldsAsPrinting(*document->doc);
+    char* rects = document->doc->getPartPageRectangles();
+    document->pages = ParsePageRects(rects ? rects : "");
+    std::free(rects);
+    if (document->pages.empty())
+        throw Failure(QM_RENDER_FAILED, "LibreOffice laid the document out with no pages");
+    return document;
+}
+
+void SavePages(qm_document& document, int first, int count, const std::string& tiff_path,
+               const qm_image_options& options)
+{
+    CheckImageOptions(options);
+    const int total = static_cast<int>(document.pages.size());
+    if (first < 0 || count < 1 || first > total - count)
+        throw Failure(QM_BAD_ARGUMENT, "pages " + std::to_string(first + 1) + " to " +
+                                           std::to_string(first + count) +
+                                           " do not exist; the document has " +
+                                           std::to_string(total));
+
+    TiffDescription description;
+    description.document_name = NameOf(document.path);
+    description.software = "Quillmark Converter Software 1.0.0";
+    description.date_time = TiffDateTimeNow();
+    description.x_dpi = options.x_dpi;
+    description.y_dpi = options.y_dpi;
+    description.total_pages = count;
+    TiffOutputFile output(AbsolutePath(tiff_path), description);
+
+    const int encoders = PagePipeline::DefaultEncoders();
+    PagePipeline pipeline(output, encoders, static_cast<size_t>(encoders) + 2);
+    std::vector<uint8_t> bgra;
+    for (int i = 0; i < count; ++i) {
+        const PageRect& rect = document.pages[first + i];
+        PageImage page;
+        page.index = i;
+        page.color_mode = options.color_mode;
+        page.width = std::max(1, TwipsToPixels(rect.width, options.x_dpi));
+        page.height = std::max(1, TwipsToPixels(rect.height, options.y_dpi));
+        bgra.assign(static_cast<size_t>(page.width) * page.height * 4, 0);
+        document.doc->paintTile(bgra.data(), page.width, page.height, static_cast<int>(rect.x),
+                                static_cast<int>(rect.y), static_cast<int>(rect.width),
+                                static_cast<int>(rect.height));
+        page.rows.resize(RowBytes(page.width, page.color_mode) * page.height);
+        ConvertBgraRows(bgra.data(), page.width, page.height, page.color_mode, page.rows.data());
+        BumpProgress();
+        pipeline.Submit(std::move(page));
+    }
+    pipeline.Finish();
+    output.Commit();
+}
+
+}  // namespace qm

@@ -1,0 +1,169 @@
+#include "engine.h"
+
+#include <LibreOfficeKit/LibreOfficeKitInit.h>
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "engine_profile.h"
+#include "failure.h"
+#include "file_url.h"
+#include "office_locator.h"
+#include "progress.h"
+#include "temp_folder.h"
+
+namespace qm {
+
+namespace {
+
+// The engine's temporary folder, readable by a watchdog thread without locks.
+char gTempFolder[4096];
+std::atomic<bool> gHasTempFolder {false};
+
+}  // namespace
+
+Engine& Engine::Instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+void Engine::RemoveTemporaryFolder()
+{
+    if (gHasTempFolder.exchange(false))
+        RemoveTree(gTempFolder);
+}
+
+int Engine::Run(qm_job job, void* user)
+{
+    if (started_)
+        throw Failure(QM_ENGINE_UNAVAILABLE, "the engine can be started only once per process");
+    started_ = true;
+
+    const OfficeLocation office = LocateOffice(std::getenv("QUILLMARK_OFFICE_DIR"),
+                                               StandardOfficeDirs());
+    if (office.program_dir.empty())
+        throw Failure(QM_ENGINE_UNAVAILABLE, office.error);
+
+    // The engine leaves temporary folders behind on a quick exit: give it one of ours.
+    temp_folder_ = MakePrivateFolder(BaseTempFolder(), "quillmark-engine-");
+    if (temp_folder_.size() < sizeof gTempFolder) {
+        std::memcpy(gTempFolder, temp_folder_.c_str(), temp_folder_.size() + 1);
+        gHasTempFolder.store(true);
+    }
+    try {
+        const ProfileChoice profile =
+            ChooseProfile(CacheRoot(), temp_folder_, InstalledOfficeVersion(office.program_dir));
+        ::setenv("TMPDIR", temp_folder_.c_str(), 1);
+
+        LibreOfficeKit* kit =
+            lok_init_2(office.program_dir.c_str(), FileUrlFromPath(profile.dir).c_str());
+        if (!kit || kit->pClass->nSize == 0)
+            throw Failure(QM_ENGINE_UNAVAILABLE, "LibreOffice in \"" + office.program_dir +
+                                                     "\" did not start");
+        office_ = new lok::Office(kit);  // never destroyed: the process ends instead
+        BumpProgress();
+        office_->setOptionalFeatures(LOK_FEATURE_DOCUMENT_PASSWORD |
+                                     LOK_FEATURE_DOCUMENT_PASSWORD_TO_MODIFY |
+                                     LOK_FEATURE_NO_TILED_ANNOTATIONS);
+        office_->registerCallback(&Engine::OnOfficeEvent, this);
+    } catch (...) {
+        RemoveTemporaryFolder();
+        throw;
+    }
+    const int result = job(user);
+    RemoveTemporaryFolder();
+    return result;
+}
+
+std::string Engine::LocaleOptionForSystemPaper()
+{
+    // The order LibreOffice itself asks: PAPERSIZE, /etc/papersize, the locale's paper.
+    std::string paper;
+    if (const char* env = std::getenv("PAPERSIZE"))
+        paper = env;
+    if (paper.empty()) {
+        std::ifstream in("/etc/papersize");
+        std::string line;
+        while (paper.empty() && std::getline(in, line))
+            if (!line.empty() && line[0] != '#')
+                paper = line;
+    }
+    for (char& c : paper)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    paper.erase(paper.find_last_not_of(" \t\r") + 1);
+    bool letter = paper == "letter" || paper == "legal" || paper == "executive" ||
+                  paper == "tabloid" || paper == "ledger";
+    if (paper.empty()) {
+        if (locale_t locale = ::newlocale(LC_PAPER_MASK, "", nullptr)) {
+            // Letter is 216 mm wide; A4 210 mm.
+            letter = reinterpret_cast<intptr_t>(::nl_langinfo_l(_NL_PAPER_WIDTH, locale)) == 216;
+            ::freelocale(locale);
+        }
+    }
+    return letter ? "Language=en-US" : "Language=en-GB";
+}
+
+void Engine::OnDocumentEvent(int type, const char* payload, void* self)
+{
+    if (type != LOK_CALLBACK_UNO_COMMAND_RESULT || !payload ||
+        !std::strstr(payload, ".uno:UpdateFields"))
+        return;
+    auto* engine = static_cast<Engine*>(self);
+    {
+        std::lock_guard<std::mutex> lock(engine->mutex_);
+        engine->fields_updated_ = true;
+    }
+    engine->command_done_.notify_all();
+}
+
+void Engine::UpdateFieldsAsPrinting(lok::Document& document)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fields_updated_ = false;
+    }
+    document.registerCallback(&Engine::OnDocumentEvent, this);
+    document.postUnoCommand(".uno:UpdateFields", nullptr, true);
+    // No time limit here: a document that never finishes is the watchdog's to end.
+    std::unique_lock<std::mutex> lock(mutex_);
+    command_done_.wait(lock, [this] { return fields_updated_; });
+}
+
+void Engine::OnOfficeEvent(int type, const char*, void* self)
+{
+    auto* engine = static_cast<Engine*>(self);
+    switch (type) {
+    case LOK_CALLBACK_DOCUMENT_PASSWORD:
+        engine->password_asked_ = true;
+        [[fallthrough]];
+    case LOK_CALLBACK_DOCUMENT_PASSWORD_TO_MODIFY:
+        // No password: a document that needs one to open fails; one that needs it only to
+        // edit opens read-only. The payload is not always the loaded URL, so answer with ours.
+        engine->office_->setDocumentPassword(engine->loading_url_.c_str(), nullptr);
+        break;
+    case LOK_CALLBACK_STATUS_INDICATOR_SET_VALUE:
+        BumpProgress();  // a long load still moves
+        break;
+    default:
+        break;
+    }
+}
+
+lok::Document* Engine::Load(const std::string& url, bool* password_asked)
+{
+    loading_url_ = url;
+    password_asked_ = false;
+    const std::string options = "Batch=true,EnableMacrosExecution=false,MacroSecurityLevel=3," +
+                                LocaleOptionForSystemPaper();
+    lok::Document* document = office_->documentLoad(url.c_str(), options.c_str());
+    *password_asked = password_asked_;
+    return document;
+}
+
+}  // namespace qm

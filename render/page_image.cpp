@@ -1,0 +1,69 @@
+#include "page_image.h"
+
+#include <cstring>
+
+namespace qm {
+
+size_t RowBytes(int width, int color_mode)
+{
+    switch (color_mode) {
+    case QM_COLOR_GRAY:
+        return static_cast<size_t>(width);
+    case QM_COLOR_BW:
+        return (static_cast<size_t>(width) + 7) / 8;
+    default:
+        return static_cast<size_t>(width) * 3;
+    }
+}
+
+namespace {
+
+// Premultiplied over white: c + (255 - a).
+inline uint8_t OverWhite(uint8_t c, uint8_t a)
+{
+    const unsigned v = c + 255u - a;
+    return static_cast<uint8_t>(v > 255u ? 255u : v);
+}
+
+inline uint8_t Luma(uint8_t r, uint8_t g, uint8_t b)
+{
+    // ITU-R BT.601 weights in 8-bit fixed point (77 + 150 + 29 = 256).
+    return static_cast<uint8_t>((77u * r + 150u * g + 29u * b) >> 8);
+}
+
+}  // namespace
+
+void ConvertBgraRows(const uint8_t* bgra, int width, int rows, int color_mode, uint8_t* out)
+{
+    // One loop per mode, free of branches per pixel, so the compiler can vectorise it: this
+    // runs on the engine's thread between two pages.
+    const size_t out_row = RowBytes(width, color_mode);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* p = bgra + static_cast<size_t>(y) * width * 4;
+        uint8_t* o = out + static_cast<size_t>(y) * out_row;
+        if (color_mode == QM_COLOR_RGB) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t a = p[4 * x + 3];
+                o[3 * x] = OverWhite(p[4 * x + 2], a);
+                o[3 * x + 1] = OverWhite(p[4 * x + 1], a);
+                o[3 * x + 2] = OverWhite(p[4 * x], a);
+            }
+        } else if (color_mode == QM_COLOR_GRAY) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t a = p[4 * x + 3];
+                o[x] = Luma(OverWhite(p[4 * x + 2], a), OverWhite(p[4 * x + 1], a),
+                            OverWhite(p[4 * x], a));
+            }
+        } else {
+            std::memset(o, 0, out_row);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t a = p[4 * x + 3];
+                const uint8_t l = Luma(OverWhite(p[4 * x + 2], a), OverWhite(p[4 * x + 1], a),
+                                       OverWhite(p[4 * x], a));
+                o[x >> 3] |= static_cast<uint8_t>((l < 128 ? 0x80u : 0u) >> (x & 7));
+            }
+        }
+    }
+}
+
+}  // namespace qm

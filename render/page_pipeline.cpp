@@ -1,0 +1,109 @@
+#include "page_pipeline.h"
+
+#include <algorithm>
+
+#include "progress.h"
+
+namespace qm {
+
+int PagePipeline::DefaultEncoders()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+PagePipeline::PagePipeline(TiffOutputFile& output, int encoders, size_t max_in_flight)
+    : output_(output), max_in_flight_(std::max<size_t>(1, max_in_flight))
+{
+    for (int i = 0; i < std::max(1, encoders); ++i)
+        workers_.emplace_back([this] { Work(); });
+}
+
+PagePipeline::~PagePipeline()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void PagePipeline::RethrowFailure()
+{
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+void PagePipeline::Submit(PageImage page)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return failure_ || submitted_ - written_ < max_in_flight_; });
+    RethrowFailure();
+    waiting_.push(std::move(page));
+    ++submitted_;
+    changed_.notify_all();
+}
+
+void PagePipeline::Finish()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return failure_ || written_ == submitted_; });
+    RethrowFailure();
+}
+
+void PagePipeline::Work()
+{
+    for (;;) {
+        PageImage page;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || failure_ || !waiting_.empty(); });
+            if (stopping_ || failure_)
+                return;
+            page = std::move(waiting_.front());
+            waiting_.pop();
+        }
+        try {
+            EncodedPage encoded = EncodePage(page);
+            page.rows = {};  // free the pixels before waiting for our turn
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                encoded_.emplace(encoded.index, std::move(encoded));
+            }
+            WriteReadyPages();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            changed_.notify_all();
+            return;
+        }
+    }
+}
+
+void PagePipeline::WriteReadyPages()
+{
+    std::lock_guard<std::mutex> writing(write_mutex_);
+    for (;;) {
+        EncodedPage next;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = encoded_.find(static_cast<int>(written_));
+            if (it == encoded_.end() || failure_)
+                return;
+            next = std::move(it->second);
+            encoded_.erase(it);
+        }
+        output_.WritePage(next);  // throws on failure, caught by the worker
+        BumpProgress();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++written_;
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace qm

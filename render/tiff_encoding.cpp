@@ -1,0 +1,165 @@
+#include "tiff_encoding.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "failure.h"
+
+namespace qm {
+
+namespace {
+
+// Deflate level measured on rendered text pages: see render/README.md.
+constexpr int kDeflateLevel = 6;
+// Uncompressed bytes per strip: large strips compress faster and a little smaller.
+constexpr size_t kStripBytes = 1024 * 1024;
+
+thread_local std::string tLastMessage;
+
+void KeepMessage(const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    tLastMessage = module ? std::string(module) + ": " + text : std::string(text);
+}
+
+void IgnoreWarning(const char*, const char*, va_list) {}
+
+// An in-memory file for libtiff: the page is compressed into it, then its strips copied out.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    uint64_t pos = 0;
+};
+
+tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t size)
+{
+    auto* f = static_cast<MemoryFile*>(h);
+    const uint64_t n = std::min<uint64_t>(size, f->pos < f->bytes.size() ? f->bytes.size() - f->pos : 0);
+    std::memcpy(buf, f->bytes.data() + f->pos, n);
+    f->pos += n;
+    return static_cast<tsize_t>(n);
+}
+
+tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t size)
+{
+    auto* f = static_cast<MemoryFile*>(h);
+    if (f->pos + size > f->bytes.size())
+        f->bytes.resize(f->pos + size);
+    std::memcpy(f->bytes.data() + f->pos, buf, size);
+    f->pos += size;
+    return size;
+}
+
+toff_t MemSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* f = static_cast<MemoryFile*>(h);
+    if (whence == SEEK_SET)
+        f->pos = off;
+    else if (whence == SEEK_CUR)
+        f->pos += off;
+    else
+        f->pos = f->bytes.size() + off;
+    return f->pos;
+}
+
+int MemClose(thandle_t) { return 0; }
+toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes.size(); }
+int MemMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void MemUnmap(thandle_t, tdata_t, toff_t) {}
+
+}  // namespace
+
+void InstallTiffMessageHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(KeepMessage);
+        TIFFSetWarningHandler(IgnoreWarning);
+    });
+}
+
+std::string LastTiffMessage() { return tLastMessage; }
+
+uint16_t CompressionFor(int color_mode)
+{
+    return color_mode == QM_COLOR_BW ? COMPRESSION_CCITTFAX4 : COMPRESSION_ADOBE_DEFLATE;
+}
+
+uint32_t RowsPerStrip(int width, int color_mode)
+{
+    const size_t row = std::max<size_t>(1, RowBytes(width, color_mode));
+    return static_cast<uint32_t>(std::max<size_t>(1, kStripBytes / row));
+}
+
+bool SetImageTags(TIFF* tif, int width, int height, int color_mode,
+                  uint32_t rows_per_strip)
+{
+    const bool bw = color_mode == QM_COLOR_BW;
+    const bool rgb = color_mode == QM_COLOR_RGB;
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bw ? 1 : 8) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1) &&
+              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                           rgb ? PHOTOMETRIC_RGB
+                               : (bw ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)) &&
+              TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionFor(color_mode)) &&
+              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+    if (ok && !bw)
+        ok = TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel);
+    return ok;
+}
+
+EncodedPage EncodePage(const PageImage& page)
+{
+    InstallTiffMessageHandlers();
+    EncodedPage out;
+    out.index = page.index;
+    out.width = page.width;
+    out.height = page.height;
+    out.color_mode = page.color_mode;
+    out.rows_per_strip = RowsPerStrip(page.width, page.color_mode);
+
+    MemoryFile file;
+    file.bytes.reserve(page.rows.size() / 4);
+    TIFF* tif = TIFFClientOpen("page", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
+                               MemMap, MemUnmap);
+    if (!tif)
+        throw Failure(QM_RENDER_FAILED, "cannot start the image encoder: " + LastTiffMessage());
+    const size_t row = RowBytes(page.width, page.color_mode);
+    const uint32_t strips = (page.height + out.rows_per_strip - 1) / out.rows_per_strip;
+    bool ok = SetImageTags(tif, page.width, page.height, page.color_mode, out.rows_per_strip);
+    for (uint32_t s = 0; ok && s < strips; ++s) {
+        const uint32_t first = s * out.rows_per_strip;
+        const uint32_t rows = std::min<uint32_t>(out.rows_per_strip, page.height - first);
+        ok = TIFFWriteEncodedStrip(tif, s, const_cast<uint8_t*>(page.rows.data() + first * row),
+                                   static_cast<tmsize_t>(rows * row)) >= 0;
+    }
+    // Every strip is in the memory file once written; copy them out by their recorded place.
+    uint64_t* offsets = nullptr;
+    uint64_t* sizes = nullptr;
+    ok = ok && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
+         TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &sizes);
+    if (ok) {
+        out.strips.reserve(strips);
+        for (uint32_t s = 0; s < strips; ++s) {
+            const uint8_t* at = file.bytes.data() + offsets[s];
+            out.strips.emplace_back(at, at + sizes[s]);
+        }
+    }
+    const std::string message = LastTiffMessage();
+    TIFFCleanup(tif);
+    if (!ok)
+        throw Failure(QM_RENDER_FAILED, "cannot compress page " + std::to_string(page.index + 1) +
+                                            ": " + message);
+    return out;
+}
+
+}  // namespace qm

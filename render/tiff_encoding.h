@@ -1,0 +1,42 @@
+#pragma once
+// Compresses one page into TIFF strips, independently of the output file, so that several
+// pages can be compressed at once on several cores.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "page_image.h"
+
+namespace qm {
+
+struct EncodedPage {
+    int index = 0;
+    int width = 0;
+    int height = 0;
+    int color_mode = QM_COLOR_RGB;
+    uint32_t rows_per_strip = 0;
+    std::vector<std::vector<uint8_t>> strips;  // compressed, in order
+};
+
+// The compression each colour mode gets: Deflate for colour and grey, CCITT Group 4 for black
+// and white.
+uint16_t CompressionFor(int color_mode);
+
+// Rows per strip: strips of about 1 MB before compression.
+uint32_t RowsPerStrip(int width, int color_mode);
+
+// Sets the tags that describe the pixels (size, layout, compression) on a TIFF being written.
+bool SetImageTags(TIFF* tif, int width, int height, int color_mode,
+                  uint32_t rows_per_strip);
+
+// Throws Failure(QM_RENDER_FAILED) when the codec fails.
+EncodedPage EncodePage(const PageImage& page);
+
+// libtiff reports through process-wide handlers; ours keep the last message of the calling
+// thread instead of printing it. Installed once.
+void InstallTiffMessageHandlers();
+std::string LastTiffMessage();
+
+}  // namespace qm
