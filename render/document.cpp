@@ -16,11 +16,11 @@ namespace qm {
 
 namespace {
 
-// View settings for painting pages as they print: no page shadow, no spelling marks, no
-// collapsed white space between pages.
+// View settings for painting pages as they print: no page shadow, no spelling marks. (White
+// space between pages is shown by default; passing ".uno:HideWhitespace" as well made the
+// engine drop the result of the field update below.)
 const char kRenderingArguments[] =
     "{\".uno:ShowBorderShadow\":{\"type\":\"boolean\",\"value\":\"false\"},"
-    "\".uno:HideWhitespace\":{\"type\":\"boolean\",\"value\":\"false\"},"
     "\".uno:SpellOnline\":{\"type\":\"boolean\",\"value\":\"false\"}}";
 
 std::string NameOf(const std::string& path)

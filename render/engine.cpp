@@ -5,7 +5,10 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -60,6 +63,7 @@ int Engine::Run(qm_job job, void* user)
         const ProfileChoice profile =
             ChooseProfile(CacheRoot(), temp_folder_, InstalledOfficeVersion(office.program_dir));
         ::setenv("TMPDIR", temp_folder_.c_str(), 1);
+        ::setenv("SAL_LOK_OPTIONS", "unipoll", 1);
 
         LibreOfficeKit* kit =
             lok_init_2(office.program_dir.c_str(), FileUrlFromPath(profile.dir).c_str());
@@ -76,9 +80,71 @@ int Engine::Run(qm_job job, void* user)
         RemoveTemporaryFolder();
         throw;
     }
-    const int result = job(user);
+
+    // This thread becomes the engine's main loop; the job runs on a worker thread and its calls
+    // into the engine interleave with the loop under the engine's own lock.
+    int result = -1;
+    std::thread worker([&] {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return loop_running_; });
+        }
+        result = job(user);
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_done_ = true;
+        changed_.notify_all();
+    });
+    job_thread_ = worker.get_id();
+    office_->runLoop(&Engine::OnPoll, &Engine::OnWake, this);
+    worker.join();
     RemoveTemporaryFolder();
     return result;
+}
+
+int Engine::OnPoll(void* self, int timeout_us)
+{
+    auto* engine = static_cast<Engine*>(self);
+    if (std::this_thread::get_id() == engine->job_thread_)
+        return 0;
+    std::unique_lock<std::mutex> lock(engine->mutex_);
+    if (!engine->loop_running_) {
+        engine->loop_running_ = true;
+        engine->changed_.notify_all();
+    }
+    if (engine->job_done_)
+        return -1;  // ends the loop
+    if (timeout_us == 0)
+        return 0;  // the engine has work of its own
+    // The engine would sleep now: it has nothing to do but wait for timers.
+    if (engine->idle_ == Idle::kArmed) {
+        engine->idle_ = Idle::kReached;
+        engine->changed_.notify_all();
+    }
+    const auto limit = std::chrono::microseconds(timeout_us < 0 ? 100000 : std::min(timeout_us, 100000));
+    engine->changed_.wait_for(lock, limit, [engine] {
+        return engine->woken_ || engine->job_done_ || engine->idle_ == Idle::kRequested;
+    });
+    engine->woken_ = false;
+    if (engine->idle_ == Idle::kRequested)
+        engine->idle_ = Idle::kArmed;  // idle only after one more pass through the loop
+    return engine->job_done_ ? -1 : 0;
+}
+
+void Engine::OnWake(void* self)
+{
+    auto* engine = static_cast<Engine*>(self);
+    std::lock_guard<std::mutex> lock(engine->mutex_);
+    engine->woken_ = true;
+    engine->changed_.notify_all();
+}
+
+void Engine::WaitUntilIdle()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_ = Idle::kRequested;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return idle_ == Idle::kReached; });
+    idle_ = Idle::kNone;
 }
 
 std::string Engine::LocaleOptionForSystemPaper()
@@ -109,30 +175,11 @@ std::string Engine::LocaleOptionForSystemPaper()
     return letter ? "Language=en-US" : "Language=en-GB";
 }
 
-void Engine::OnDocumentEvent(int type, const char* payload, void* self)
-{
-    if (type != LOK_CALLBACK_UNO_COMMAND_RESULT || !payload ||
-        !std::strstr(payload, ".uno:UpdateFields"))
-        return;
-    auto* engine = static_cast<Engine*>(self);
-    {
-        std::lock_guard<std::mutex> lock(engine->mutex_);
-        engine->fields_updated_ = true;
-    }
-    engine->command_done_.notify_all();
-}
-
 void Engine::UpdateFieldsAsPrinting(lok::Document& document)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fields_updated_ = false;
-    }
-    document.registerCallback(&Engine::OnDocumentEvent, this);
-    document.postUnoCommand(".uno:UpdateFields", nullptr, true);
-    // No time limit here: a document that never finishes is the watchdog's to end.
-    std::unique_lock<std::mutex> lock(mutex_);
-    command_done_.wait(lock, [this] { return fields_updated_; });
+    // The command and the layout it causes run in the engine's loop.
+    document.postUnoCommand(".uno:UpdateFields", nullptr, false);
+    WaitUntilIdle();
 }
 
 void Engine::OnOfficeEvent(int type, const char*, void* self)

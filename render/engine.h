@@ -1,9 +1,14 @@
 #pragma once
-// LibreOffice, started once per process through LibreOfficeKit. The engine's own main loop runs
-// on its own thread; our calls come from the caller's thread.
+// LibreOffice, started once per process through LibreOfficeKit.
+//
+// The engine runs in "unipoll" mode: the calling thread runs the engine's main loop, so we see
+// when the loop has nothing left to do, and the job runs on a worker thread. After asking for
+// deferred work (field updates and the layout they cause) the job waits until the loop is idle;
+// without that, a page count read a moment too early is wrong.
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #define LOK_USE_UNSTABLE_API
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
@@ -28,8 +33,8 @@ public:
     // tells whether a password was asked for.
     lok::Document* Load(const std::string& url, bool* password_asked);
 
-    // Updates every field of the document as printing does (page counts, cross-references,
-    // tables of contents), and waits until the engine has done it. Links are not updated.
+    // Updates every field of the document as printing does (page counts, cross-references),
+    // which painting alone does not, and waits for the layout to settle. Links are not updated.
     void UpdateFieldsAsPrinting(lok::Document& document);
 
     // "Language=..." for loading: the engine otherwise lays out documents that name no paper
@@ -41,8 +46,12 @@ public:
 
 private:
     Engine() = default;
+    // Lets the engine's loop run until it has nothing left to do but wait. Job thread only.
+    void WaitUntilIdle();
+
     static void OnOfficeEvent(int type, const char* payload, void* self);
-    static void OnDocumentEvent(int type, const char* payload, void* self);
+    static int OnPoll(void* self, int timeout_us);
+    static void OnWake(void* self);
 
     lok::Office* office_ = nullptr;
     std::string temp_folder_;
@@ -50,9 +59,15 @@ private:
     bool password_asked_ = false;
     bool started_ = false;
 
+    // kRequested by the job, kArmed once the loop has run again, kReached when it then idles.
+    enum class Idle { kNone, kRequested, kArmed, kReached };
     std::mutex mutex_;
-    std::condition_variable command_done_;
-    bool fields_updated_ = false;
+    std::condition_variable changed_;
+    bool loop_running_ = false;
+    bool job_done_ = false;
+    bool woken_ = false;
+    Idle idle_ = Idle::kNone;
+    std::thread::id job_thread_;
 };
 
 }  // namespace qm
