@@ -15,7 +15,7 @@ namespace qm {
 namespace {
 
 // Deflate level measured on rendered text pages: see render/README.md.
-constexpr int kDeflateLevel = 6;
+constexpr int kDeflateLevel = 3;
 // Uncompressed bytes per strip: large strips compress faster and a little smaller.
 constexpr size_t kStripBytes = 1024 * 1024;
 

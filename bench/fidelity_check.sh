@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Fidelity of the converter over a folder of documents (by default the shared corpus).
+#
+# For each document: did Quillmark.exe convert it (exit status and its message), does
+# LibreOffice's own PDF export open it, the page count of the TIFF against that of the PDF, and
+# the share of differing pixels of each page against the PDF rasterised at the same resolution
+# (200 dpi colour). Targets: every document LibreOffice opens converts, page counts are equal,
+# no page differs in more than 1% of its pixels; every other document fails with a message.
+#
+# Usage: bench/fidelity_check.sh [corpus folder]   (QM_BIN_DIR: folder of Quillmark.exe)
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bin=${QM_BIN_DIR:-$top/build/bin}
+corpus=${1:-$top/../shared/corpus}
+converter=$bin/Quillmark.exe
+[ -x "$converter" ] || { echo "no converter at $converter (build first, or set QM_BIN_DIR)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-fidelity.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/pdf" "$work/tiff" "$work/tmp"
+
+# shellcheck disable=SC2046
+c++ -std=c++20 -O2 "$top/bench/fidelity_compare.cpp" -o "$work/compare" \
+    $(pkg-config --cflags --libs poppler-cpp libtiff-4) || exit 2
+
+docs=()
+while IFS= read -r -d '' f; do docs+=("$f"); done < <(
+    find -L "$corpus" -maxdepth 1 -type f ! -name '.*' ! -name '*.tsv' ! -name '*.md' -print0 | sort -z)
+
+# The reference: LibreOffice's PDF export, lossless and at full image resolution, so that only
+# the page layout and drawing are compared.
+pdf_filter='pdf:writer_pdf_Export:{"UseLosslessCompression":{"type":"boolean","value":"true"},"ReduceImageResolution":{"type":"boolean","value":"false"}}'
+[ ${#docs[@]} -gt 0 ] || { echo "no documents in $corpus" >&2; exit 2; }
+echo "Exporting ${#docs[@]} documents to PDF with soffice..." >&2
+TMPDIR="$work/tmp" timeout 1800 soffice -env:UserInstallation="file://$work/profile" --headless \
+    --convert-to "$pdf_filter" --outdir "$work/pdf" "${docs[@]}" > "$work/soffice.log" 2>&1
+
+printf '%-58s %-8s %-4s %9s %8s %8s  %s\n' document result lo pages strict% ink% message
+total=0 lo_opens=0 converted_of_lo=0 pages_equal=0 pages_over=0 pages_all=0 worst=0
+failed_clearly=0 lo_fails=0 other_failures=()
+for doc in "${docs[@]}"; do
+    name=$(basename "$doc")
+    stem=${name%.*}
+    tiff="$work/tiff/$stem.tiff"
+    pdf="$work/pdf/$stem.pdf"
+    total=$((total + 1))
+    message=$(TMPDIR="$work/tmp" timeout 900 "$converter" "$doc" "$tiff" 2>&1 >/dev/null)
+    rc=$?
+    lo=no
+    [ -s "$pdf" ] && lo=yes
+    pages="-" strict="-" ink="-"
+    if [ "$lo" = yes ]; then
+        lo_opens=$((lo_opens + 1))
+        if [ $rc -eq 0 ]; then
+            converted_of_lo=$((converted_of_lo + 1))
+            report=$("$work/compare" "$tiff" "$pdf")
+            read -r _ tp pp <<< "$(head -1 <<< "$report")"
+            pages="$tp/$pp"
+            [ "$tp" = "$pp" ] && pages_equal=$((pages_equal + 1))
+            read -r strict ink over n <<< "$(awk '
+                /^page/ { n++; if ($5 > s) s = $5; if ($6 > h) h = $6; if ($6 > 1.0) o++ }
+                END { printf "%.3f %.3f %d %d", s, h, o, n }' <<< "$report")"
+            pages_over=$((pages_over + over))
+            pages_all=$((pages_all + n))
+            worst=$(awk -v a="$worst" -v b="$ink" 'BEGIN { print (b > a) ? b : a }')
+        else
+            other_failures+=("$name")
+        fi
+    else
+        lo_fails=$((lo_fails + 1))
+        [ $rc -ne 0 ] && [ -n "$message" ] && failed_clearly=$((failed_clearly + 1))
+    fi
+    result=ok
+    [ $rc -ne 0 ] && result="exit $rc"
+    printf '%-58s %-8s %-4s %9s %8s %8s  %s\n' "${name:0:58}" "$result" "$lo" "$pages" "$strict" \
+        "$ink" "${message#Quillmark: }"
+    rm -f "$tiff"
+done
+
+echo
+echo "Documents: $total; LibreOffice's PDF export opens $lo_opens"
+echo "Converted: $converted_of_lo of $lo_opens; page counts equal: $pages_equal of $converted_of_lo"
+echo "Pages compared: $pages_all; pages over 1% differing pixels (ink within 2 px): $pages_over; worst page: $worst%"
+echo "Documents LibreOffice cannot open: $lo_fails; failed with a message: $failed_clearly"
+[ ${#other_failures[@]} -gt 0 ] && echo "Opened by LibreOffice but not converted: ${other_failures[*]}"
+[ "$converted_of_lo" -eq "$lo_opens" ] && [ "$pages_equal" -eq "$converted_of_lo" ] &&
+    [ "$pages_over" -eq 0 ] && [ "$failed_clearly" -eq "$lo_fails" ]
