@@ -31,8 +31,6 @@ TEST_P(ConvertFailure, ExitsWithItsStatusAndOneLineAndLeavesNoFile)
     QString input, output;
     QMap<QString, QString> env;
     c.setup(dir, &input, &output, &env);
-    if (input.contains("/shared/corpus/") && !QFile::exists(input))
-        GTEST_SKIP() << "shared corpus not found beside the repository";
     if (c.older_output) {
         QDir().mkpath(QFileInfo(output).path());
         QFile older(output);
@@ -96,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase {"damaged_document",
                      [](const TempDir&, QString* in, QString* out, auto*) {
                          static TempDir own;
-                         *in = CorpusPath("poi__truncated62886.docx");
+                         *in = FixturePath("corpus/poi__truncated62886.docx");
                          *out = own.file("out.tiff");
                      },
                      kExitCannotOpen, "cannot read it as a document", false, true},
         FailureCase {"password_protected_odt",
                      [](const TempDir&, QString* in, QString* out, auto*) {
                          static TempDir own;
-                         *in = CorpusPath("tika__testODTEncrypted.odt");
+                         *in = FixturePath("corpus/tika__testODTEncrypted.odt");
                          *out = own.file("out.tiff");
                      },
                      kExitPasswordProtected, "password", false, true},
@@ -111,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TempDir& d, QString* in, QString* out, auto*) {
                          const QString folder = d.mkdir("geschützt 'é' $x ünï/../geschützt 'é' $x ünï");
                          *in = folder + "/Passwort \"doc\".doc";
-                         QFile::copy(CorpusPath("poi__password_password_cryptoapi.doc"), *in);
+                         QFile::copy(FixturePath("corpus/poi__password_password_cryptoapi.doc"), *in);
                          *out = folder + "/out.tiff";
                      },
                      kExitPasswordProtected, "password", false, true},
