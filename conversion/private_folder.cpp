@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +109,15 @@ void PrivateFolder::open()
                                        "private (chmod 700) or remove it, and start again.")
                             .arg(path_, QString::number(st.st_mode & 0777, 8)));
     }
+    // Waits only while another run removes its files at its end.
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
     fd_ = fd;
+}
+
+bool PrivateFolder::onlyUser() const
+{
+    return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
 }
 
 bool PrivateFolder::holds(const QByteArray& name, const QByteArray& bytes, bool executable) const

@@ -18,10 +18,14 @@ public:
     // The folder's path for the current user: the temporary folder, then "quillmark-<uid>".
     static QString pathForUser();
 
-    // Creates the folder (mode 0700) or opens the existing one. Throws StepError, naming the
-    // folder and what is wrong, when it is a link or not a folder, belongs to someone else or
-    // is open to other users.
+    // Creates the folder (mode 0700) or opens the existing one, and marks it in use by this
+    // run (a shared lock, held until the object goes). Throws StepError, naming the folder and
+    // what is wrong, when it is a link or not a folder, belongs to someone else or is open to
+    // other users.
     void open();
+    // True when no other run (of another window of the program) has the folder open, so the
+    // files in it may be removed: another run may be about to start the converter.
+    bool onlyUser() const;
     bool isOpen() const { return fd_ >= 0; }
     QString path() const { return path_; }
     QString filePath(const QString& name) const;

@@ -189,7 +189,9 @@ void RunConversion(const RunContext& c)
             trap.step(148, [&] { c.app.pointer.set(MousePointer::Hourglass); });
         }
 
-        if (folder.isOpen()) {
+        // Another window's run may still start the converter from the same folder: the last
+        // run to finish removes the files.
+        if (folder.isOpen() && folder.onlyUser()) {
             trap.step(152, [&] { DeleteFileQuietly(converterPath); });
             trap.step(154, [&] {
                 DeleteFileQuietly(folder.filePath(PayloadFileName(kLibraryPayload)));

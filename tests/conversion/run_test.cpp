@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +289,33 @@ TEST_F(RunTest, ExistingFilesInThePrivateFolder)
         EXPECT_EQ(target.readAll(), decoyBytes);
         expectIdle();
     }
+}
+
+// A second window converting at the same time: the run that finishes first leaves the converter
+// for the other; the last one removes it.
+TEST_F(RunTest, ConverterStaysWhileAnotherWindowStillUsesIt)
+{
+    QDir().mkpath(privateFolder());
+    ::chmod(QFile::encodeName(privateFolder()).constData(), 0700);
+    const int other = ::open(QFile::encodeName(privateFolder()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    addRow(doc(QStringLiteral("a.doc")));
+
+    run();
+
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+    EXPECT_TRUE(QFileInfo(privateFolder() + QStringLiteral("/Quillmark.exe")).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(privateFolder() + QStringLiteral("/DocumentLibrary.dll")));
+
+    ::close(other);  // the other window's run ends
+    prompts.calls.clear();
+    run();
+
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+    EXPECT_EQ(converted().size(), 2);
+    expectIdle();
 }
 
 TEST_F(RunTest, PrivateFolderThatIsNotPrivateIsRefused)
