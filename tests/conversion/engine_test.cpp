@@ -86,4 +86,35 @@ TEST_F(EngineTest, ThreeFormatsWithBothSaveOptions)
     }
 }
 
+// A document the converter cannot open, among ones it can: the others convert, and the summary
+// names it with the converter's own reason.
+TEST_F(EngineTest, PasswordProtectedDocumentIsNamedInTheSummaryWhileTheOthersConvert)
+{
+    const QString source = tmp.mkdir(QStringLiteral("mixed"));
+    const QString data = qEnvironmentVariable("QM_SOURCE_DIR") + QStringLiteral("/tests/");
+    ASSERT_TRUE(QFile::copy(data + QStringLiteral("conversion/data/one-page.rtf"),
+                            source + QStringLiteral("/first.rtf")));
+    ASSERT_TRUE(QFile::copy(data + QStringLiteral("converter/fixtures/corpus/tika__testODTEncrypted.odt"),
+                            source + QStringLiteral("/locked.odt")));
+    ASSERT_TRUE(QFile::copy(data + QStringLiteral("conversion/data/two-pages.docx"),
+                            source + QStringLiteral("/last.docx")));
+    for (const char* name : {"first.rtf", "locked.odt", "last.docx"})
+        addRow(source + u'/' + QString::fromLatin1(name));
+    option2.setChecked(true);
+
+    RunConversion(realContext());
+
+    const QStringList messages = prompts.texts(QStringLiteral("message"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("Done.\n\n1 of 3 documents could not be converted:\nlocked.odt: cannot open "
+                       "the document \"")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("password"))) << messages[0].toStdString();
+    EXPECT_EQ(TiffPages(source + QStringLiteral("/first.tiff")), 1);
+    EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral("/locked.tiff")));
+    EXPECT_EQ(TiffPages(source + QStringLiteral("/last.tiff")), 2);
+    EXPECT_FALSE(busy);
+}
+
 } // namespace
