@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "convert_document.h"
 #include "env_options.h"
 #include "exit_status.h"
 #include "library_loader.h"
@@ -22,84 +23,16 @@ struct Conversion {
     std::string output;
     ConverterSettings settings;
     qm_result result {};
-    int exit_status = kExitFailure;
-    std::string message;
 };
-
-int ExitFor(int status)
-{
-    switch (status) {
-    case QM_OK:
-        return kExitSuccess;
-    case QM_ENGINE_UNAVAILABLE:
-        return kExitEngineUnavailable;
-    case QM_CANNOT_OPEN:
-        return kExitCannotOpen;
-    case QM_PASSWORD_PROTECTED:
-        return kExitPasswordProtected;
-    case QM_CANNOT_WRITE:
-        return kExitCannotWrite;
-    case QM_BAD_ARGUMENT:
-        return kExitBadOption;
-    case QM_RENDER_FAILED:
-    default:
-        return kExitRenderFailed;
-    }
-}
-
-// The line a person reads: what failed, on which file, why.
-std::string MessageFor(const Conversion& c, int status, const std::string& reason)
-{
-    const std::string input = "\"" + PrintablePath(c.input) + "\"";
-    switch (status) {
-    case QM_ENGINE_UNAVAILABLE:
-        return "cannot convert " + input + ": LibreOffice is not available: " + reason;
-    case QM_CANNOT_OPEN:
-    case QM_PASSWORD_PROTECTED:
-        return "cannot open the document " + input + ": " + reason;
-    case QM_CANNOT_WRITE:
-        return "cannot write the output \"" + PrintablePath(c.output) + "\": " + reason;
-    case QM_BAD_ARGUMENT:
-        return "cannot convert " + input + ": " + reason;
-    default:
-        return "cannot render " + input + ": " + reason;
-    }
-}
 
 // Runs inside the engine: the library's four calls, in order.
 int ConvertInEngine(void* user)
 {
     auto& c = *static_cast<Conversion*>(user);
-    const DocumentLibraryApi& api = *c.api;
-    qm_document* document = nullptr;
-    if (api.document_open(c.input.c_str(), &document, &c.result) != QM_OK)
-        return c.result.status;
-    qm_image_options options;
-    api.image_options_init(&options);
-    if (c.settings.resolution) {
-        options.x_dpi = c.settings.resolution->x_dpi;
-        options.y_dpi = c.settings.resolution->y_dpi;
-    }
-    if (c.settings.color_mode)
-        options.color_mode = *c.settings.color_mode;
-    const int pages = api.document_page_count(document);
-    api.document_save_pages(document, 0, pages, c.output.c_str(), &options, &c.result);
     // The document is not closed: the process ends next, and closing costs time.
+    ConvertDocument(*c.api, c.input, c.output, ImageOptionsFor(*c.api, c.settings, -1, 0, 0),
+                    /*close=*/false, &c.result);
     return c.result.status;
-}
-
-// Standard output and error go quiet while the engine runs (it may print diagnostics); the
-// returned descriptor is the real standard error for our one line.
-int SilenceEngineOutput()
-{
-    const int message_fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (message_fd < 0 || null_fd < 0)
-        return STDERR_FILENO;
-    ::dup2(null_fd, STDOUT_FILENO);
-    ::dup2(null_fd, STDERR_FILENO);
-    ::close(null_fd);
-    return message_fd;
 }
 
 [[noreturn]] void Finish(int message_fd, int exit_status, const std::string& message)
@@ -141,8 +74,10 @@ int RunConverter(int argc, char** argv)
     qm_result start {};
     const int status = api.engine_run(&ConvertInEngine, &c, &start);
     if (status < 0)
-        Finish(message_fd, ExitFor(start.status), MessageFor(c, start.status, start.message));
+        Finish(message_fd, ExitStatusFor(start.status),
+               FailureMessage(c.input, c.output, start.status, start.message));
     if (status != QM_OK)
-        Finish(message_fd, ExitFor(status), MessageFor(c, status, c.result.message));
+        Finish(message_fd, ExitStatusFor(status),
+               FailureMessage(c.input, c.output, status, c.result.message));
     Finish(message_fd, kExitSuccess, "");
 }

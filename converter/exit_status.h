@@ -15,4 +15,5 @@ enum ExitStatus {
     kExitRenderFailed = 8,        // the document opened but its pages could not be rendered
     kExitTimeout = 9,             // the watchdog ended a conversion that made no progress
     kExitInterrupted = 10,        // ended by SIGTERM, SIGINT or SIGHUP
+    kExitTooMuchMemory = 11,      // a conversion worker grew past its memory ceiling
 };

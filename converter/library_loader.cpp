@@ -58,6 +58,8 @@ bool LoadDocumentLibrary(const std::string& folder, DocumentLibraryApi* api, std
                     Resolve(handle, "qm_document_page_count", &api->document_page_count, &missing) &&
                     Resolve(handle, "qm_document_save_pages", &api->document_save_pages, &missing) &&
                     Resolve(handle, "qm_document_close", &api->document_close, &missing) &&
+                    Resolve(handle, "qm_engine_holds_document_fonts",
+                            &api->engine_holds_document_fonts, &missing) &&
                     Resolve(handle, "qm_progress", &api->progress, &missing) &&
                     Resolve(handle, "qm_abandon", &api->abandon, &missing);
     if (!ok) {

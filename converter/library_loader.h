@@ -14,6 +14,7 @@ struct DocumentLibraryApi {
     int (*document_save_pages)(qm_document*, int, int, const char*, const qm_image_options*,
                                qm_result*) = nullptr;
     void (*document_close)(qm_document*) = nullptr;
+    int (*engine_holds_document_fonts)(void) = nullptr;
     unsigned long long (*progress)(void) = nullptr;
     void (*abandon)(void) = nullptr;
 };

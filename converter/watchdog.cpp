@@ -9,8 +9,6 @@
 #include "exit_status.h"
 #include "messages.h"
 
-namespace {
-
 sigset_t StopSignals()
 {
     sigset_t set;
@@ -21,14 +19,12 @@ sigset_t StopSignals()
     return set;
 }
 
-double Now()
+double MonotonicSeconds()
 {
     timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
-
-}  // namespace
 
 void BlockStopSignals()
 {
@@ -42,7 +38,7 @@ void StartWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
     std::thread([api, timeout_seconds, document, message_fd] {
         const sigset_t set = StopSignals();
         unsigned long long seen = api.progress();
-        double last_change = Now();
+        double last_change = MonotonicSeconds();
         for (;;) {
             const timespec second {1, 0};
             const int signal_number = sigtimedwait(&set, nullptr, &second);
@@ -56,8 +52,8 @@ void StartWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
             const unsigned long long now_seen = api.progress();
             if (now_seen != seen) {
                 seen = now_seen;
-                last_change = Now();
-            } else if (Now() - last_change >= timeout_seconds) {
+                last_change = MonotonicSeconds();
+            } else if (MonotonicSeconds() - last_change >= timeout_seconds) {
                 api.abandon();
                 WriteMessageLine(message_fd,
                                  "gave up on \"" + PrintablePath(document) + "\": no progress for " +

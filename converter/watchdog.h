@@ -5,6 +5,13 @@
 
 #include "library_loader.h"
 
+#include <signal.h>
+
+// SIGTERM, SIGINT and SIGHUP.
+sigset_t StopSignals();
+// Seconds on the monotonic clock.
+double MonotonicSeconds();
+
 // Blocks SIGTERM, SIGINT and SIGHUP in the calling thread; threads started afterwards (the
 // engine's and the encoders') inherit that, so only the watchdog receives them. Call first.
 void BlockStopSignals();

@@ -96,6 +96,15 @@ int qm_document_save_pages(qm_document* document, int first, int count, const ch
 
 void qm_document_close(qm_document* document) { delete document; }
 
+int qm_engine_holds_document_fonts(void)
+{
+    try {
+        return qm::Engine::Instance().HoldsDocumentFonts() ? 1 : 0;
+    } catch (...) {
+        return 1;  // unknown: the caller had better start afresh
+    }
+}
+
 unsigned long long qm_progress(void) { return qm::ProgressCounter().load(); }
 
 void qm_abandon(void)

@@ -9,8 +9,9 @@
  *     qm_document_page_count(doc)
  *     qm_document_save_pages(doc, 0, count, tiff_path, &options, &result)
  *     qm_document_close(doc)
- * The engine can be started once per process. qm_progress and qm_abandon may be called from
- * any thread (a watchdog). */
+ * The engine can be started once per process; inside one job it converts any number of
+ * documents one after another, each closed before the next is opened. qm_progress and
+ * qm_abandon may be called from any thread (a watchdog). */
 #ifndef QM_DOCUMENT_LIBRARY_H
 #define QM_DOCUMENT_LIBRARY_H
 
@@ -18,7 +19,7 @@
 extern "C" {
 #endif
 
-#define QM_ABI_VERSION 1
+#define QM_ABI_VERSION 2
 
 #if defined(__GNUC__)
 #define QM_EXPORT __attribute__((visibility("default")))
@@ -80,6 +81,11 @@ QM_EXPORT int qm_document_save_pages(qm_document* document, int first, int count
                                      const char* tiff_path, const qm_image_options* options,
                                      qm_result* result);
 QM_EXPORT void qm_document_close(qm_document* document);
+
+/* 1 when a document loaded since the engine started brought fonts of its own, which the engine
+ * keeps for the rest of the process: a caller converting further documents should start a
+ * fresh engine, so those fonts cannot stand in for missing ones elsewhere. */
+QM_EXPORT int qm_engine_holds_document_fonts(void);
 
 /* Grows whenever the work moves on (engine up, document loaded, page rendered, page written). */
 QM_EXPORT unsigned long long qm_progress(void);

@@ -2,6 +2,7 @@
 
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
 
+#include <dirent.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -42,6 +43,24 @@ void Engine::RemoveTemporaryFolder()
         RemoveTree(gTempFolder);
 }
 
+bool Engine::HoldsDocumentFonts() const
+{
+    // The engine unpacks a document's own fonts here and registers them until it ends.
+    const std::string folder = profile_dir_ + "/user/temp/embeddedfonts/fromdocs";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool any = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            any = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return any;
+}
+
 int Engine::Run(qm_job job, void* user)
 {
     if (started_)
@@ -62,6 +81,9 @@ int Engine::Run(qm_job job, void* user)
     try {
         const ProfileChoice profile =
             ChooseProfile(CacheRoot(), temp_folder_, InstalledOfficeVersion(office.program_dir));
+        profile_dir_ = profile.dir;
+        // Fonts an earlier process took from its documents are not this process's.
+        RemoveTree(profile_dir_ + "/user/temp/embeddedfonts");
         ::setenv("TMPDIR", temp_folder_.c_str(), 1);
         ::setenv("SAL_LOK_OPTIONS", "unipoll", 1);
 

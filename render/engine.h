@@ -41,6 +41,9 @@ public:
     // size on US Letter, while LibreOffice itself uses the system's paper (A4 here).
     static std::string LocaleOptionForSystemPaper();
 
+    // True when a loaded document registered fonts it carries (they stay for the process).
+    bool HoldsDocumentFonts() const;
+
     // Removes the engine's temporary folder (also from another thread, before a quick exit).
     void RemoveTemporaryFolder();
 
@@ -55,6 +58,7 @@ private:
 
     lok::Office* office_ = nullptr;
     std::string temp_folder_;
+    std::string profile_dir_;
     std::string loading_url_;
     bool password_asked_ = false;
     bool started_ = false;

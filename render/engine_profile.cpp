@@ -141,11 +141,22 @@ ProfileChoice ChooseProfile(const std::string& cache_root, const std::string& pr
                             const std::string& office_version)
 {
     if (!cache_root.empty() && MakeFolders(cache_root) && IsOwnPrivateFolder(cache_root)) {
-        const std::string lock_path = cache_root + "/engine-profile.lock";
-        const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // One cached profile per engine running at once: several workers side by side each
+        // take the first free one instead of paying for a fresh profile.
+        for (int slot = 0; slot < kCachedProfileSlots; ++slot) {
+            const std::string name =
+                slot == 0 ? std::string("engine-profile") : "engine-profile-" + std::to_string(slot);
+            const std::string lock_path = cache_root + "/" + name + ".lock";
+            const int fd =
+                ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0)
+                break;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;  // another engine has this one
+            }
             // The descriptor stays open: the lock lasts until the process ends.
-            const std::string dir = cache_root + "/engine-profile";
+            const std::string dir = cache_root + "/" + name;
             try {
                 PrepareProfile(dir, office_version);
                 // An engine killed mid-run leaves its lock; only we use this profile now.
@@ -154,9 +165,9 @@ ProfileChoice ChooseProfile(const std::string& cache_root, const std::string& pr
             } catch (const Failure&) {
                 // Fall through to a private profile: slower, but the conversion still works.
             }
+            ::close(fd);  // also releases the lock of the unusable profile
+            break;
         }
-        if (fd >= 0)
-            ::close(fd);  // also releases the lock when the cached profile was unusable
     }
     const std::string dir = private_temp + "/profile";
     PrepareProfile(dir, office_version);

@@ -23,9 +23,12 @@ struct ProfileChoice {
     bool cached = false;  // false: a private one inside the caller's temporary folder
 };
 
-// The cached profile under cache_root when this process can lock it; otherwise (another
-// converter holds it, or the cache is unusable) a fresh profile below private_temp. The lock
-// is held until the process ends.
+// How many engines of one user can each have a cached profile at the same time.
+inline constexpr int kCachedProfileSlots = 32;
+
+// The first cached profile under cache_root that this process can lock; otherwise (all are
+// held by other engines, or the cache is unusable) a fresh profile below private_temp. The
+// lock is held until the process ends.
 ProfileChoice ChooseProfile(const std::string& cache_root, const std::string& private_temp,
                             const std::string& office_version);
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "temp_dir.h"
 
 namespace {
@@ -59,21 +61,36 @@ TEST(EngineProfile, CachedProfileLivesInAPrivateFolder)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(EngineProfile, FallsBackToAPrivateProfileWhileAnotherConverterHoldsTheCachedOne)
+// Engines running side by side each get a cached profile of their own; only when every one is
+// held does an engine fall back to a fresh private profile.
+TEST(EngineProfile, EachRunningEngineTakesTheNextFreeCachedProfile)
 {
     TempDir dir;
     const std::string cache = dir.mkdir("cache").toStdString();
     chmod(cache.c_str(), 0700);
-    const int other = open((cache + "/engine-profile.lock").c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-
     const std::string temp = dir.mkdir("temp").toStdString();
-    const qm::ProfileChoice choice = qm::ChooseProfile(cache, temp, "7.4");
+    std::vector<int> held;
+    const auto hold = [&](const std::string& name) {
+        const int fd = open((cache + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        held.push_back(fd);
+    };
+
+    hold("engine-profile");
+    qm::ProfileChoice choice = qm::ChooseProfile(cache, temp, "7.4");
+    EXPECT_TRUE(choice.cached);
+    EXPECT_EQ(choice.dir, cache + "/engine-profile-1");
+
+    // The choice above keeps its lock for the life of the process; take the rest by hand.
+    for (int slot = 2; slot < qm::kCachedProfileSlots; ++slot)
+        hold("engine-profile-" + std::to_string(slot));
+    choice = qm::ChooseProfile(cache, temp, "7.4");
     EXPECT_FALSE(choice.cached);
     EXPECT_EQ(choice.dir, temp + "/profile");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(choice.dir + "/user/registrymodifications.xcu")));
-    close(other);
+    for (const int fd : held)
+        close(fd);
 }
 
 TEST(EngineProfile, RefusesACacheFolderOthersCanReach)

@@ -1,0 +1,31 @@
+#pragma once
+// What the converter and the conversion worker share: one document through the library, the
+// image options it is rendered with, and what a failure is called.
+#include <string>
+
+#include "env_options.h"
+#include "library_loader.h"
+
+// The library's defaults, then the settings from the environment, then a job's own choices
+// (an empty colour or a zero resolution keeps what came before). color_mode is one of the
+// library's modes or -1.
+qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterSettings& settings,
+                                 int color_mode, int x_dpi, int y_dpi);
+
+// Opens input, renders all its pages into output, and closes the document when asked (a
+// process that ends next need not). Returns the library's status, with result filled; *pages
+// gets the page count once the document is open.
+int ConvertDocument(const DocumentLibraryApi& api, const std::string& input,
+                    const std::string& output, const qm_image_options& options, bool close,
+                    qm_result* result, int* pages = nullptr);
+
+// The exit status for a status of the library.
+int ExitStatusFor(int library_status);
+
+// The line a person reads: what failed, on which file, why.
+std::string FailureMessage(const std::string& input, const std::string& output, int status,
+                           const std::string& reason);
+
+// Standard output and error go quiet while the engine runs (it may print diagnostics); the
+// returned descriptor is the real standard error for our one line.
+int SilenceEngineOutput();

@@ -1,0 +1,180 @@
+#include "worker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "convert_document.h"
+#include "env_options.h"
+#include "exit_status.h"
+#include "library_loader.h"
+#include "messages.h"
+#include "watchdog.h"
+#include "worker_protocol.h"
+#include "worker_watchdog.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: QuillmarkWorker.exe (converts the documents sent on standard input)\n";
+
+// Reads the driver's lines from a descriptor of its own.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    // False at the end of the input.
+    bool Next(std::string* line)
+    {
+        for (;;) {
+            const size_t end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                *line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return true;
+            }
+            char chunk[4096];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;  // a last line without its line feed is incomplete: dropped
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    std::string buffer_;
+};
+
+struct Worker {
+    const DocumentLibraryApi* api = nullptr;
+    ConverterSettings settings;
+    ResultChannel* channel = nullptr;
+    int input_fd = -1;
+};
+
+worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job)
+{
+    worker_protocol::Result result;
+    int color_mode = -1;
+    if (!job.color.empty()) {
+        std::string error;
+        const auto mode = ParseColorMode(job.color, &error);
+        if (!mode) {
+            result.exit_status = kExitBadOption;
+            result.message = "cannot convert \"" + PrintablePath(job.input) + "\": " + error;
+            return result;
+        }
+        color_mode = *mode;
+    }
+    qm_result outcome {};
+    WorkerJobBegins(job.input);
+    const int status = ConvertDocument(
+        *w.api, job.input, job.output,
+        ImageOptionsFor(*w.api, w.settings, color_mode, job.x_dpi, job.y_dpi), /*close=*/true,
+        &outcome, &result.pages);
+    WorkerJobEnds();
+    result.exit_status = ExitStatusFor(status);
+    if (status != QM_OK)
+        result.message = FailureMessage(job.input, job.output, status, outcome.message);
+    return result;
+}
+
+int ServeInEngine(void* user)
+{
+    const Worker& w = *static_cast<Worker*>(user);
+    if (!w.channel->Send(worker_protocol::Line({"ready"})))
+        return 0;
+    LineReader reader(w.input_fd);
+    std::string line;
+    while (reader.Next(&line)) {
+        worker_protocol::Result result;
+        if (const auto job = worker_protocol::ParseJob(worker_protocol::Fields(line))) {
+            result = Convert(w, *job);
+        } else {
+            result.exit_status = kExitFailure;
+            result.message = "the worker was sent a line it does not understand";
+        }
+        // A document with fonts of its own leaves them in the engine: the driver replaces
+        // this worker, so they never stand in for another document's missing fonts.
+        result.retire = w.api->engine_holds_document_fonts() != 0;
+        result.resident_kb = ResidentKilobytes();
+        if (!w.channel->Send(worker_protocol::ResultLine(result)))
+            return 0;
+    }
+    return 0;
+}
+
+std::optional<long long> MemoryLimitKilobytes(std::string* error)
+{
+    const char* text = std::getenv("QUILLMARK_MEMORY_LIMIT_MB");
+    if (!text || !*text)
+        return 0;
+    long long megabytes = 0;
+    const char* end = text + std::char_traits<char>::length(text);
+    const auto [ptr, ec] = std::from_chars(text, end, megabytes);
+    if (ec != std::errc() || ptr != end || megabytes < 64 || megabytes > 1048576) {
+        *error = std::string("QUILLMARK_MEMORY_LIMIT_MB is \"") + text +
+                 "\"; expected whole megabytes from 64 to 1048576";
+        return std::nullopt;
+    }
+    return megabytes * 1024;
+}
+
+}  // namespace
+
+int RunWorker(int argc, char** argv)
+{
+    (void)argv;
+    if (argc != 1) {
+        std::fputs(kUsage, stdout);
+        std::fflush(stdout);
+        return kExitBadOption;
+    }
+    BlockStopSignals();
+
+    // The driver's lines and our answers get descriptors of their own; the engine sees the
+    // null device on all three standard streams.
+    Worker w;
+    w.input_fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int output_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (w.input_fd < 0 || output_fd < 0)
+        return kExitFailure;
+    if (const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); null_fd >= 0) {
+        ::dup2(null_fd, STDIN_FILENO);
+        ::close(null_fd);
+    }
+    SilenceEngineOutput();
+    ResultChannel channel(output_fd);
+    w.channel = &channel;
+
+    std::string error;
+    const auto memory_limit_kb = MemoryLimitKilobytes(&error);
+    if (!memory_limit_kb || !ReadConverterSettings(&w.settings, &error))
+        channel.SendAndExit(worker_protocol::Line({"failed", std::to_string(kExitBadOption), error}),
+                            kExitBadOption);
+
+    DocumentLibraryApi api;
+    if (!LoadDocumentLibrary(OwnFolder(), &api, &error))
+        channel.SendAndExit(
+            worker_protocol::Line({"failed", std::to_string(kExitLibraryMissing), error}),
+            kExitLibraryMissing);
+    w.api = &api;
+
+    StartWorkerWatchdog(api, w.settings.timeout_seconds, *memory_limit_kb, channel);
+    qm_result start {};
+    if (api.engine_run(&ServeInEngine, &w, &start) < 0)
+        channel.SendAndExit(
+            worker_protocol::Line({"failed", std::to_string(ExitStatusFor(start.status)),
+                                   "LibreOffice is not available: " + std::string(start.message)}),
+            ExitStatusFor(start.status));
+    // A quick exit: every result is on disk and sent, and the engine's shutdown only costs time.
+    channel.SendAndExit(std::string(), kExitSuccess);
+}

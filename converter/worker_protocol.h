@@ -1,0 +1,51 @@
+#pragma once
+// The conversation between a conversion worker and the program that drives it, one line per
+// message over the worker's standard input and output. Fields are separated by tabs; a field
+// may hold any byte, with "%", tab, line feed and carriage return written as "%25", "%09",
+// "%0A" and "%0D", so a file name with a line break stays one field of one line.
+//
+//   worker -> driver   ready                                   the engine is up
+//   worker -> driver   failed <exit status> <message>          the engine could not start
+//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi>
+//                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults
+//   worker -> driver   result <exit status> <pages> <resident KB> <retire> <message>
+//                      retire 1: the worker should be replaced before the next document
+//
+// A worker ends when its input ends. Exit statuses are those of Quillmark.exe.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace worker_protocol {
+
+std::string Escape(const std::string& field);
+std::string Unescape(const std::string& field);
+
+// Joins escaped fields with tabs and ends the line.
+std::string Line(const std::vector<std::string>& fields);
+// Splits one line (without its line feed) into unescaped fields.
+std::vector<std::string> Fields(const std::string& line);
+
+struct Job {
+    std::string input;
+    std::string output;
+    std::string color;  // "" for the library's default
+    int x_dpi = 0;      // 0 for the library's default
+    int y_dpi = 0;
+};
+
+struct Result {
+    int exit_status = 0;
+    int pages = 0;
+    long long resident_kb = 0;
+    bool retire = false;
+    std::string message;  // empty on success
+};
+
+std::string JobLine(const Job& job);
+std::optional<Job> ParseJob(const std::vector<std::string>& fields);
+
+std::string ResultLine(const Result& result);
+std::optional<Result> ParseResult(const std::vector<std::string>& fields);
+
+}  // namespace worker_protocol

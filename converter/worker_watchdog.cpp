@@ -1,0 +1,139 @@
+#include "worker_watchdog.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "exit_status.h"
+#include "messages.h"
+#include "watchdog.h"
+#include "worker_protocol.h"
+
+namespace {
+
+std::mutex gSendMutex;
+
+std::mutex gJobMutex;
+bool gBusy = false;
+std::string gInput;
+unsigned long long gJobNumber = 0;
+
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string FailedResult(int exit_status, const std::string& message)
+{
+    worker_protocol::Result result;
+    result.exit_status = exit_status;
+    result.resident_kb = ResidentKilobytes();
+    result.message = message;
+    return worker_protocol::ResultLine(result);
+}
+
+}  // namespace
+
+bool ResultChannel::Send(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(gSendMutex);
+    return WriteAll(fd_, line);
+}
+
+void ResultChannel::SendAndExit(const std::string& line, int exit_status)
+{
+    gSendMutex.lock();  // held until the end: no other line may follow
+    if (!line.empty())
+        WriteAll(fd_, line);
+    _exit(exit_status);
+}
+
+long long ResidentKilobytes()
+{
+    FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (!statm)
+        return 0;
+    long long size = 0;
+    long long resident = 0;
+    const int read = std::fscanf(statm, "%lld %lld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+void WorkerJobBegins(const std::string& input)
+{
+    std::lock_guard<std::mutex> lock(gJobMutex);
+    gBusy = true;
+    gInput = input;
+    ++gJobNumber;
+}
+
+void WorkerJobEnds()
+{
+    std::lock_guard<std::mutex> lock(gJobMutex);
+    gBusy = false;
+}
+
+void StartWorkerWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
+                         long long memory_limit_kb, ResultChannel& channel)
+{
+    std::thread([api, timeout_seconds, memory_limit_kb, &channel] {
+        const sigset_t set = StopSignals();
+        unsigned long long seen = api.progress();
+        unsigned long long job_seen = 0;
+        double last_change = MonotonicSeconds();
+        for (;;) {
+            const timespec second {1, 0};
+            const int signal_number = sigtimedwait(&set, nullptr, &second);
+            std::unique_lock<std::mutex> lock(gJobMutex);
+            const std::string document = "\"" + PrintablePath(gInput) + "\"";
+            if (signal_number > 0) {
+                api.abandon();
+                channel.SendAndExit(gBusy ? FailedResult(kExitInterrupted,
+                                                         "stopped while converting " + document +
+                                                             " (signal " +
+                                                             std::to_string(signal_number) + ")")
+                                          : std::string(),
+                                    kExitInterrupted);
+            }
+            if (gBusy && memory_limit_kb > 0 && ResidentKilobytes() > memory_limit_kb) {
+                api.abandon();
+                channel.SendAndExit(
+                    FailedResult(kExitTooMuchMemory,
+                                 "gave up on " + document + ": converting it took more than " +
+                                     std::to_string(memory_limit_kb / 1024) +
+                                     " MB of memory (QUILLMARK_MEMORY_LIMIT_MB)"),
+                    kExitTooMuchMemory);
+            }
+            const unsigned long long now_seen = api.progress();
+            if (now_seen != seen || job_seen != gJobNumber || !gBusy) {
+                seen = now_seen;
+                job_seen = gJobNumber;
+                last_change = MonotonicSeconds();
+                continue;
+            }
+            if (MonotonicSeconds() - last_change >= timeout_seconds) {
+                api.abandon();
+                channel.SendAndExit(FailedResult(kExitTimeout,
+                                                 "gave up on " + document + ": no progress for " +
+                                                     std::to_string(timeout_seconds) +
+                                                     " seconds (QUILLMARK_TIMEOUT_SECONDS)"),
+                                    kExitTimeout);
+            }
+        }
+    }).detach();
+}
