@@ -8,6 +8,7 @@
 //   worker -> driver   failed <exit status> <message>          the engine could not start
 //   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi>
 //                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults
+//   worker -> driver   progress                                the document in hand moved on
 //   worker -> driver   result <exit status> <pages> <resident KB> <retire> <message>
 //                      retire 1: the worker should be replaced before the next document
 //

@@ -120,6 +120,8 @@ void StartWorkerWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
                     kExitTooMuchMemory);
             }
             const unsigned long long now_seen = api.progress();
+            if (gBusy && job_seen == gJobNumber && now_seen != seen)
+                channel.Send(worker_protocol::Line({"progress"}));  // the driver's sign of life
             if (now_seen != seen || job_seen != gJobNumber || !gBusy) {
                 seen = now_seen;
                 job_seen = gJobNumber;

@@ -1,0 +1,376 @@
+#include "worker_pool.h"
+
+#include "worker_protocol.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The converter's exit statuses that the pool itself gives.
+constexpr int kStatusFailure = 1;
+constexpr int kStatusTimeout = 9;
+constexpr int kStatusStopped = 10;
+constexpr int kStatusTooMuchMemory = 11;
+
+// How often the pool looks at the workers in hand.
+constexpr int kCheckIntervalMs = 500;
+
+qint64 ResidentMegabytes(qint64 pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    static const qint64 pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+    return fields[1].toLongLong() * pageKb / 1024;
+}
+
+QString Quoted(const QString& path)
+{
+    QString text = path;
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString SameOutputKey(const QString& output) { return QDir::cleanPath(output); }
+
+} // namespace
+
+int DefaultWorkerCount() { return std::max(1, QThread::idealThreadCount()); }
+
+void RemovePartialOutputs(const QString& output)
+{
+    const QFileInfo info(output);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    QDir folder = info.dir();
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (name.startsWith(prefix) && name.endsWith(QLatin1String(".part")))
+            folder.remove(name);
+}
+
+struct WorkerPool::Worker {
+    enum class State { Down, Starting, Ready, Busy, Retiring };
+    State state = State::Down;
+    QProcess* process = nullptr;
+    QByteArray buffer;
+    std::optional<WorkerJob> job;
+    QElapsedTimer jobClock;
+    qint64 lastProgressMs = 0;
+    int documents = 0;
+    bool ending = false;  // the process has ended: no job may be sent to it
+    // Why the pool ended this worker itself, for the document in hand.
+    int endStatus = 0;
+    QString endReason;
+    // What the worker said when it could not start.
+    int failedStatus = 0;
+    QString failedReason;
+};
+
+WorkerPool::WorkerPool(WorkerPoolOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options))
+{
+    const int count = options_.workers > 0 ? options_.workers : DefaultWorkerCount();
+    for (int i = 0; i < count; ++i)
+        workers_.push_back(std::make_unique<Worker>());
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &WorkerPool::checkWorkers);
+    timer->start(kCheckIntervalMs);
+}
+
+WorkerPool::~WorkerPool()
+{
+    for (auto& w : workers_) {
+        if (!w->process)
+            continue;
+        w->process->disconnect(this);
+        if (w->state == Worker::State::Busy) {
+            // The worker removes its half-written file when asked to stop.
+            w->process->terminate();
+            if (!w->process->waitForFinished(5000))
+                w->process->kill();
+            w->process->waitForFinished(2000);
+            if (w->job)
+                RemovePartialOutputs(w->job->output);
+        } else {
+            w->process->closeWriteChannel();
+            if (!w->process->waitForFinished(2000))
+                w->process->kill();
+            w->process->waitForFinished(2000);
+        }
+        delete w->process;
+        w->process = nullptr;
+    }
+}
+
+int WorkerPool::inHand() const
+{
+    return static_cast<int>(std::count_if(workers_.begin(), workers_.end(), [](const auto& w) {
+        return w->state == Worker::State::Busy;
+    }));
+}
+
+void WorkerPool::submit(const WorkerJob& job)
+{
+    queue_.push_back(job);
+    dispatch();
+}
+
+void WorkerPool::stop()
+{
+    stopped_ = true;
+    queue_.clear();
+    for (auto& w : workers_) {
+        if (!w->process)
+            continue;
+        if (w->state == Worker::State::Busy) {
+            w->endStatus = kStatusStopped;
+            w->endReason = QStringLiteral("stopped while converting %1").arg(Quoted(w->job->input));
+            w->process->terminate();
+        } else {
+            w->process->closeWriteChannel();
+        }
+    }
+}
+
+bool WorkerPool::outputInHand(const QString& output) const
+{
+    const QString key = SameOutputKey(output);
+    return std::any_of(workers_.begin(), workers_.end(), [&](const auto& w) {
+        return w->state == Worker::State::Busy && w->job && SameOutputKey(w->job->output) == key;
+    });
+}
+
+void WorkerPool::startWorker(Worker& w)
+{
+    auto* process = new QProcess(this);
+    QProcessEnvironment env = options_.environment;
+    env.insert(QStringLiteral("QUILLMARK_TIMEOUT_SECONDS"), QString::number(options_.timeoutSeconds));
+    env.insert(QStringLiteral("QUILLMARK_MEMORY_LIMIT_MB"), QString::number(options_.memoryLimitMb));
+    process->setProcessEnvironment(env);
+    process->setProgram(options_.workerProgram);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, &w] { onOutput(w); });
+    connect(process, &QProcess::finished, this, [this, &w, process](int code, QProcess::ExitStatus status) {
+        if (w.process == process)
+            onEnded(w, code, status == QProcess::CrashExit);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, &w, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && w.process == process) {
+            w.failedStatus = kStatusFailure;
+            w.failedReason = QStringLiteral("the conversion worker %1 cannot be started: %2")
+                                 .arg(Quoted(options_.workerProgram), process->errorString());
+            onEnded(w, -1, false);
+        }
+    });
+    w = Worker{};
+    w.process = process;
+    w.state = Worker::State::Starting;
+    process->start(QIODevice::ReadWrite);
+}
+
+void WorkerPool::dispatch()
+{
+    if (stopped_)
+        return;
+    for (auto& w : workers_) {
+        if (queue_.empty())
+            break;
+        if (w->state != Worker::State::Ready || w->ending)
+            continue;
+        auto next = std::find_if(queue_.begin(), queue_.end(),
+                                 [this](const WorkerJob& job) { return !outputInHand(job.output); });
+        if (next == queue_.end())
+            break;
+        w->job = *next;
+        queue_.erase(next);
+        worker_protocol::Job line;
+        line.input = QFile::encodeName(w->job->input).toStdString();
+        line.output = QFile::encodeName(w->job->output).toStdString();
+        line.color = w->job->color.toStdString();
+        line.x_dpi = w->job->xDpi;
+        line.y_dpi = w->job->yDpi;
+        const std::string text = worker_protocol::JobLine(line);
+        w->state = Worker::State::Busy;
+        w->jobClock.start();
+        w->lastProgressMs = 0;
+        w->process->write(text.data(), static_cast<qint64>(text.size()));
+        emit jobStarted(*w->job);
+        if (stopped_)
+            return;
+    }
+    // Start as many workers as the waiting jobs can use.
+    int waiting = static_cast<int>(queue_.size());
+    for (auto& w : workers_)
+        if (w->state == Worker::State::Starting || w->state == Worker::State::Ready)
+            --waiting;
+    for (auto& w : workers_) {
+        if (waiting <= 0)
+            break;
+        if (w->state == Worker::State::Down) {
+            startWorker(*w);
+            --waiting;
+        }
+    }
+}
+
+void WorkerPool::onOutput(Worker& w)
+{
+    w.buffer += w.process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = w.buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = w.buffer.left(end);
+        w.buffer.remove(0, end + 1);
+        onLine(w, line);
+    }
+}
+
+void WorkerPool::onLine(Worker& w, const QByteArray& line)
+{
+    const std::vector<std::string> fields = worker_protocol::Fields(line.toStdString());
+    if (fields.empty())
+        return;
+    if (fields[0] == "ready" && w.state == Worker::State::Starting) {
+        w.state = Worker::State::Ready;
+        dispatch();
+    } else if (fields[0] == "progress") {
+        w.lastProgressMs = w.jobClock.isValid() ? w.jobClock.elapsed() : 0;
+    } else if (fields[0] == "failed" && fields.size() >= 3) {
+        w.failedStatus = std::atoi(fields[1].c_str());
+        w.failedReason = QString::fromStdString(fields[2]);
+    } else if (const auto result = worker_protocol::ParseResult(fields);
+               result && w.state == Worker::State::Busy) {
+        ++w.documents;
+        const bool tired = result->retire || w.documents >= options_.documentsPerWorker ||
+                           result->resident_kb / 1024 > options_.recycleAboveMb;
+        finishJob(w, result->exit_status, result->pages,
+                  QString::fromStdString(result->message));
+        if (w.state == Worker::State::Ready && tired)
+            retire(w);
+        dispatch();
+    }
+}
+
+void WorkerPool::finishJob(Worker& w, int exitStatus, int pages, const QString& message)
+{
+    WorkerJobResult result;
+    result.job = *w.job;
+    result.exitStatus = exitStatus;
+    result.pages = pages;
+    result.message = message;
+    result.seconds = w.jobClock.elapsed() / 1000.0;
+    w.job.reset();
+    if (w.state == Worker::State::Busy)
+        w.state = Worker::State::Ready;
+    emit jobFinished(result);
+}
+
+void WorkerPool::failJobInHand(Worker& w, int exitStatus, const QString& message)
+{
+    RemovePartialOutputs(w.job->output);
+    finishJob(w, exitStatus, 0, message);
+}
+
+void WorkerPool::retire(Worker& w)
+{
+    w.state = Worker::State::Retiring;
+    w.process->closeWriteChannel();
+}
+
+void WorkerPool::kill(Worker& w)
+{
+    w.process->kill();
+}
+
+void WorkerPool::onEnded(Worker& w, int exitCode, bool crashed)
+{
+    w.ending = true;
+    if (w.process)
+        onOutput(w);  // a result or a reason sent just before the end
+    const Worker::State state = w.state;
+    if (state == Worker::State::Busy) {
+        QString reason = w.endReason;
+        int status = w.endStatus;
+        if (reason.isEmpty()) {
+            status = kStatusFailure;
+            reason = crashed ? QStringLiteral("the conversion worker stopped unexpectedly (signal %1) "
+                                              "while converting %2")
+                                   .arg(exitCode)
+                                   .arg(Quoted(w.job->input))
+                             : QStringLiteral("the conversion worker ended unexpectedly (status %1) "
+                                              "while converting %2")
+                                   .arg(exitCode)
+                                   .arg(Quoted(w.job->input));
+        }
+        w.state = Worker::State::Down;  // before the signal: the caller may submit at once
+        failJobInHand(w, status, reason);
+    }
+    const bool failedToStart = state == Worker::State::Starting;
+    const int failedStatus = w.failedStatus ? w.failedStatus : kStatusFailure;
+    const QString failedReason =
+        !w.failedReason.isEmpty()
+            ? w.failedReason
+            : QStringLiteral("the conversion worker ended before it was ready (%1 %2)")
+                  .arg(crashed ? QStringLiteral("signal") : QStringLiteral("status"))
+                  .arg(exitCode);
+    if (w.process) {
+        w.process->disconnect(this);
+        w.process->deleteLater();
+        w.process = nullptr;
+    }
+    w.state = Worker::State::Down;
+    w.job.reset();
+    if (failedToStart && !queue_.empty()) {
+        // A worker that cannot start fails one waiting document with its reason; the next
+        // document gets a new start, so a lasting fault fails each document with its reason
+        // and a passing one costs only one.
+        WorkerJobResult result;
+        result.job = queue_.front();
+        queue_.pop_front();
+        result.exitStatus = failedStatus;
+        result.message = QStringLiteral("cannot convert %1: %2").arg(Quoted(result.job.input), failedReason);
+        emit jobFinished(result);
+    }
+    dispatch();  // starts a new worker when documents are waiting
+}
+
+void WorkerPool::checkWorkers()
+{
+    // The worker keeps its own time limit and memory ceiling and ends itself cleanly; these
+    // checks end a worker that is too stuck to do so.
+    const qint64 graceMs = std::clamp(options_.timeoutSeconds / 4, 1, 10) * 1000;
+    for (auto& w : workers_) {
+        if (w->state != Worker::State::Busy || !w->process || !w->endReason.isEmpty())
+            continue;
+        const qint64 quietMs = w->jobClock.elapsed() - w->lastProgressMs;
+        if (quietMs > options_.timeoutSeconds * 1000LL + graceMs) {
+            w->endStatus = kStatusTimeout;
+            w->endReason = QStringLiteral("gave up on %1: no progress for %2 seconds")
+                               .arg(Quoted(w->job->input))
+                               .arg(options_.timeoutSeconds);
+            kill(*w);
+        } else if (ResidentMegabytes(w->process->processId()) > options_.memoryLimitMb * 5LL / 4) {
+            w->endStatus = kStatusTooMuchMemory;
+            w->endReason = QStringLiteral("gave up on %1: converting it took more than %2 MB of memory")
+                               .arg(Quoted(w->job->input))
+                               .arg(options_.memoryLimitMb);
+            kill(*w);
+        }
+    }
+}

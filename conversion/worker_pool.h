@@ -1,0 +1,102 @@
+#pragma once
+// Warm conversion workers: several QuillmarkWorker.exe processes, each with its engine started
+// once, converting the documents given to the pool as workers come free. A worker that
+// crashes, stops making progress or grows past the memory ceiling is ended and replaced; only
+// the document in hand fails, with its reason. Workers are also replaced after a number of
+// documents, when their memory has grown, and when a document left fonts of its own in the
+// engine, so nothing of one document carries over to the next and memory stays flat.
+//
+// Needs a running Qt event loop (or a caller that lets events run): the workers are
+// QProcesses, and results arrive as signals.
+
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct WorkerJob {
+    QString input;
+    QString output;
+    QString color;   // "color", "gray", "bw"; empty: the worker's default
+    int xDpi = 0;    // 0: the worker's default
+    int yDpi = 0;
+    qint64 tag = 0;  // the caller's own number for the job
+};
+
+struct WorkerJobResult {
+    WorkerJob job;
+    int exitStatus = 0;  // the converter's exit statuses: 0 converted
+    int pages = 0;
+    QString message;     // one line saying why, empty on success
+    double seconds = 0;  // from the job's start in a worker to its result
+    bool ok() const { return exitStatus == 0; }
+};
+
+struct WorkerPoolOptions {
+    QString workerProgram;            // absolute path of QuillmarkWorker.exe
+    int workers = 0;                  // 0: one per core
+    int timeoutSeconds = 600;         // a document making no progress this long fails
+    int memoryLimitMb = 4096;         // a worker above this while converting is ended
+    int documentsPerWorker = 250;     // a worker is replaced after this many documents
+    int recycleAboveMb = 1024;        // ... or when it holds more memory than this afterwards
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+// One per core, at least 1.
+int DefaultWorkerCount();
+
+class WorkerPool : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkerPool(WorkerPoolOptions options, QObject* parent = nullptr);
+    // Ends every worker: those in the middle of a document are stopped and what they had
+    // started to write is removed.
+    ~WorkerPool() override;
+
+    int workerCount() const { return static_cast<int>(workers_.size()); }
+
+    // Queues a job; it starts as soon as a worker is free. Two jobs with the same output never
+    // run at once: the later one waits for the earlier one, and then replaces its file.
+    void submit(const WorkerJob& job);
+    int queued() const { return static_cast<int>(queue_.size()); }
+    int inHand() const;
+    bool idle() const { return queue_.empty() && inHand() == 0; }
+    // True while fewer jobs are queued than there are workers to take them.
+    bool wantsMore() const { return queued() + inHand() < workerCount(); }
+
+    // Drops the queued jobs (they never started) and stops the workers. The jobs in hand end
+    // with status 10 ("stopped") and no output; the workers are not replaced.
+    void stop();
+    bool stopped() const { return stopped_; }
+
+signals:
+    void jobStarted(const WorkerJob& job);
+    void jobFinished(const WorkerJobResult& result);
+
+private:
+    struct Worker;
+    void startWorker(Worker& w);
+    void dispatch();
+    void onOutput(Worker& w);
+    void onLine(Worker& w, const QByteArray& line);
+    void onEnded(Worker& w, int exitCode, bool crashed);
+    void finishJob(Worker& w, int exitStatus, int pages, const QString& message);
+    void failJobInHand(Worker& w, int exitStatus, const QString& message);
+    void retire(Worker& w);
+    void kill(Worker& w);
+    void checkWorkers();
+    bool outputInHand(const QString& output) const;
+
+    WorkerPoolOptions options_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::deque<WorkerJob> queue_;
+    bool stopped_ = false;
+    QString startFailure_;  // why the last worker could not start
+    int startFailureStatus_ = 0;
+};
+
+// The files a worker ended mid-document may have left beside its output: the library writes
+// "<folder>/.<name>.<random>.part" and renames it into place only when complete.
+void RemovePartialOutputs(const QString& output);

@@ -1,0 +1,197 @@
+// The pool of conversion workers with the fake worker: every document gets exactly one result,
+// a worker that fails takes only its document with it, and workers are replaced as they tire.
+#include "temp_dir.h"
+#include "worker_pool.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class WorkerPoolTest : public ::testing::Test {
+protected:
+    WorkerPoolOptions options(int workers)
+    {
+        WorkerPoolOptions o;
+        o.workerProgram = QStringLiteral(FAKE_WORKER);
+        o.workers = workers;
+        o.timeoutSeconds = 1;
+        o.environment.insert(QStringLiteral("QM_FAKE_STARTS"), tmp.file(QStringLiteral("starts")));
+        return o;
+    }
+    QString doc(const QString& name, const QByteArray& script = {})
+    {
+        return tmp.write(QStringLiteral("in/") + name, script);
+    }
+    WorkerJob job(const QString& input, const QString& outputName = {})
+    {
+        WorkerJob j;
+        j.input = input;
+        j.output = tmp.mkdir(QStringLiteral("out")) + u'/' +
+                   (outputName.isEmpty() ? QFileInfo(input).completeBaseName() + QStringLiteral(".tiff")
+                                         : outputName);
+        return j;
+    }
+    // Lets the pool work until every submitted job has its result (or a minute has passed).
+    std::map<QString, WorkerJobResult> runAll(WorkerPool& pool, const std::vector<WorkerJob>& jobs)
+    {
+        std::map<QString, WorkerJobResult> results;
+        QObject::connect(&pool, &WorkerPool::jobFinished, [&](const WorkerJobResult& r) {
+            EXPECT_FALSE(results.count(r.job.input)) << "two results for " << r.job.input.toStdString();
+            results[r.job.input] = r;
+        });
+        for (const WorkerJob& j : jobs)
+            pool.submit(j);
+        QElapsedTimer clock;
+        clock.start();
+        while (!pool.idle() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(pool.idle());
+        return results;
+    }
+    int starts() const
+    {
+        QFile f(tmp.file(QStringLiteral("starts")));
+        return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
+    }
+
+    TempDir tmp;
+};
+
+TEST_F(WorkerPoolTest, EachFailureTakesOnlyItsOwnDocument)
+{
+    struct Row {
+        const char* name;
+        QByteArray script;
+        int status;
+        const char* reason;  // part of the message
+    };
+    const Row rows[] = {
+        {"good1.doc", "", 0, ""},
+        {"refused.doc", "fail 6 cannot open the document: password-protected", 6, "password-protected"},
+        {"crash.doc", "crash", 1, "stopped unexpectedly (signal 6)"},
+        {"good2.doc", "sleep 200", 0, ""},
+        {"hang.doc", "hang", 9, "no progress for 1 seconds"},
+        {"partial.doc", "partial", 9, "no progress for 1 seconds"},
+        {"grow.doc", "grow 400", 11, "more than 200 MB of memory"},
+        {"good3.doc", "", 0, ""},
+    };
+    WorkerPoolOptions o = options(2);
+    o.memoryLimitMb = 200;
+    WorkerPool pool(o);
+    std::vector<WorkerJob> jobs;
+    for (const Row& row : rows)
+        jobs.push_back(job(doc(QString::fromLatin1(row.name), row.script)));
+
+    const auto results = runAll(pool, jobs);
+
+    ASSERT_EQ(results.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const WorkerJobResult& r = results.at(jobs[i].input);
+        EXPECT_EQ(r.exitStatus, rows[i].status) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromLatin1(rows[i].reason))) << r.message.toStdString();
+        EXPECT_EQ(QFileInfo::exists(jobs[i].output), rows[i].status == 0);
+    }
+    // Nothing half-written is left beside the outputs.
+    EXPECT_EQ(QDir(tmp.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("good1.tiff"), QStringLiteral("good2.tiff"),
+                           QStringLiteral("good3.tiff")}));
+}
+
+TEST_F(WorkerPoolTest, WorkersAreReplacedAfterSomeDocumentsAndWhenTheyAskTo)
+{
+    WorkerPoolOptions o = options(1);
+    o.documentsPerWorker = 2;
+    WorkerPool pool(o);
+    std::vector<WorkerJob> jobs;
+    for (const char* name : {"a.doc", "b.doc", "c.doc", "d.doc", "e.doc"})
+        jobs.push_back(job(doc(QString::fromLatin1(name))));
+    jobs.insert(jobs.begin() + 1, job(doc(QStringLiteral("fonts.doc"), "retire")));
+
+    const auto results = runAll(pool, jobs);
+
+    ASSERT_EQ(results.size(), jobs.size());
+    for (const WorkerJob& j : jobs)
+        EXPECT_TRUE(results.at(j.input).ok());
+    // a, fonts (asks) | b, c (two) | d, e (two)
+    EXPECT_EQ(starts(), 3);
+}
+
+// Two documents that make the same TIFF are never converted at once: the later one starts
+// only after the earlier one has finished, and its file is the one that stays.
+TEST_F(WorkerPoolTest, SameOutputWaitsForTheEarlierJob)
+{
+    WorkerPool pool(options(2));
+    const WorkerJob first = job(doc(QStringLiteral("a/report.doc"), "sleep 300"), QStringLiteral("report.tiff"));
+    const WorkerJob second = job(doc(QStringLiteral("b/report.doc")), QStringLiteral("report.tiff"));
+    QStringList events;
+    QObject::connect(&pool, &WorkerPool::jobStarted,
+                     [&](const WorkerJob& j) { events << QStringLiteral("start ") + j.input; });
+    QObject::connect(&pool, &WorkerPool::jobFinished,
+                     [&](const WorkerJobResult& r) { events << QStringLiteral("end ") + r.job.input; });
+
+    runAll(pool, {first, second});
+
+    EXPECT_EQ(events, QStringList({QStringLiteral("start ") + first.input, QStringLiteral("end ") + first.input,
+                                   QStringLiteral("start ") + second.input, QStringLiteral("end ") + second.input}));
+    QFile tiff(first.output);
+    ASSERT_TRUE(tiff.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(tiff.readAll().startsWith(QFile::encodeName(second.input)));
+}
+
+TEST_F(WorkerPoolTest, WorkerThatCannotStartFailsEachDocumentWithTheReason)
+{
+    WorkerPoolOptions o = options(2);
+    o.workerProgram = tmp.file(QStringLiteral("no such worker"));
+    WorkerPool pool(o);
+    const std::vector<WorkerJob> jobs = {job(doc(QStringLiteral("a.doc"))), job(doc(QStringLiteral("b.doc"))),
+                                         job(doc(QStringLiteral("c.doc")))};
+
+    const auto results = runAll(pool, jobs);
+
+    ASSERT_EQ(results.size(), jobs.size());
+    for (const WorkerJob& j : jobs) {
+        const WorkerJobResult& r = results.at(j.input);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.message.contains(QStringLiteral("no such worker"))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("cannot be started"))) << r.message.toStdString();
+    }
+}
+
+TEST_F(WorkerPoolTest, StopEndsTheJobsInHandAndDropsTheRest)
+{
+    WorkerPoolOptions o = options(2);
+    o.timeoutSeconds = 60;
+    WorkerPool pool(o);
+    std::vector<WorkerJob> jobs;
+    for (const char* name : {"a.doc", "b.doc", "c.doc", "d.doc"})
+        jobs.push_back(job(doc(QString::fromLatin1(name), "sleep 30000")));
+    std::vector<WorkerJobResult> results;
+    int started = 0;
+    QObject::connect(&pool, &WorkerPool::jobFinished, [&](const WorkerJobResult& r) { results.push_back(r); });
+    QObject::connect(&pool, &WorkerPool::jobStarted, [&](const WorkerJob&) {
+        if (++started == 2)
+            pool.stop();
+    });
+    for (const WorkerJob& j : jobs)
+        pool.submit(j);
+    QElapsedTimer clock;
+    clock.start();
+    while (!pool.idle() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    EXPECT_TRUE(pool.idle());
+    ASSERT_EQ(results.size(), 2u);
+    for (const WorkerJobResult& r : results)
+        EXPECT_EQ(r.exitStatus, 10) << r.message.toStdString();
+    EXPECT_TRUE(QDir(tmp.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+} // namespace
