@@ -9,7 +9,7 @@ namespace {
 
 constexpr auto kGroup = "Quillmark Converter Software";
 
-const std::array<SettingInfo, 7> kTable{{
+const std::array<SettingInfo, 8> kTable{{
     {SettingKey::Text1, "Text1", nullptr},
     {SettingKey::Option1, "Option1", "1"},
     {SettingKey::Option2, "Option2", "0"},
@@ -17,6 +17,7 @@ const std::array<SettingInfo, 7> kTable{{
     {SettingKey::LastFolder, "LastFolder", ""},
     {SettingKey::LastFolderDot, "LastFolderDot", nullptr},
     {SettingKey::Snapshot, "Snapshot", ""},
+    {SettingKey::Workers, "Workers", "0"},
 }};
 
 QString keyPath(SettingKey key)

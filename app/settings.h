@@ -8,7 +8,16 @@
 
 class QSettings;
 
-enum class SettingKey { Text1, Option1, Option2, Extension, LastFolder, LastFolderDot, Snapshot };
+enum class SettingKey {
+    Text1,
+    Option1,
+    Option2,
+    Extension,
+    LastFolder,
+    LastFolderDot,
+    Snapshot,
+    Workers,  // conversion workers at once; "0" or missing: one per core
+};
 
 struct SettingInfo {
     SettingKey key;

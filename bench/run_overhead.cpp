@@ -1,8 +1,7 @@
-// What the conversion run costs beyond the converter's own work, over one-page documents.
-// The whole run behind "Start Saving As TIFF" converts the list while, after each of its
-// documents, the same converter is started bare on a copy of that document (as a user would
-// from a shell) and timed; the run's figure is its wall time minus those bare runs. So both
-// sides see the same machine load, document by document, in one run.
+// The conversion run behind "Start Saving As TIFF" against the converter started bare once per
+// document (as a user would from a shell), over copies of one document. Each round runs the
+// whole window run (through its warm workers), then the bare converter over twins of the same
+// documents, so both sides see the same machine load in one run.
 //
 //   run_overhead --document FILE [--documents N] [--rounds R] [--converter FILE]
 //
@@ -11,7 +10,6 @@
 #include "app_context.h"
 #include "mouse_pointer.h"
 #include "payloads.h"
-#include "poll_clock.h"
 #include "private_folder.h"
 #include "prompts.h"
 #include "run.h"
@@ -124,7 +122,12 @@ int main(int argc, char** argv)
         converterBytes = f.readAll();
     }
     const QByteArray libraryBytes = LoadPayload(kLibraryPayload);
-    auto payloads = [&](int id) { return id == kConverterPayload ? converterBytes : libraryBytes; };
+    const QByteArray workerBytes = LoadPayload(kWorkerPayload);
+    auto payloads = [&](int id) {
+        return id == kConverterPayload ? converterBytes
+               : id == kWorkerPayload  ? workerBytes
+                                       : libraryBytes;
+    };
 
     // The bare converter lives in a folder of its own, written once.
     const QString bareFolder = work.filePath(QStringLiteral("bare"));
@@ -168,19 +171,6 @@ int main(int argc, char** argv)
     for (const QString& p : inputs)
         list.addTopLevelItem(new QTreeWidgetItem({p}));
 
-    // After each document of the run, the bare converter on that document's twin.
-    struct InterleavingClock : PollClock {
-        RealPollClock real;
-        std::function<void()> afterChild;
-        bool pause(ChildProcess& child) override
-        {
-            const bool ended = real.pause(child);
-            if (ended)
-                afterChild();
-            return ended;
-        }
-    } clock;
-
     std::vector<double> bareTotals, runTotals;
     for (int r = 0; r < rounds; ++r) {
         double bare = 0;
@@ -194,18 +184,11 @@ int main(int argc, char** argv)
             failed = failed || s < 0;
             bare += s;
         };
-        clock.afterChild = [&] {
-            if (bareDone < count)
-                bareNext();
-        };
-
         prompts.messages.clear();
         QElapsedTimer timer;
         timer.start();
-        RunConversion(RunContext{list, bar, text1, option1, option2, busy, context, payloads, &clock});
+        RunConversion(RunContext{list, bar, text1, option1, option2, busy, context, payloads, nullptr});
         const double whole = timer.nsecsElapsed() / 1e9;
-        const double inside = bare;
-        // A child whose end was seen before a pause got no twin yet.
         while (bareDone < count)
             bareNext();
         if (failed) {
@@ -218,7 +201,7 @@ int main(int argc, char** argv)
             return 1;
         }
         bareTotals.push_back(bare);
-        runTotals.push_back(whole - inside);
+        runTotals.push_back(whole);
         std::printf("round %d: bare converter %.3f s, whole run %.3f s\n", r + 1, bare,
                     runTotals.back());
     }
@@ -234,10 +217,5 @@ int main(int argc, char** argv)
     std::printf("  whole conversion run        %8.3f s  (%.1f ms per document)\n", run,
                 run * 1000 / count);
     std::printf("  run / bare                  %8.3f\n", run / bare);
-    std::vector<double> extra;
-    for (size_t r = 0; r < runTotals.size(); ++r)
-        extra.push_back(runTotals[r] - bareTotals[r]);
-    std::printf("  overhead per document       %8.1f ms  (median of the rounds; target under 50 ms)\n",
-                Median(extra) * 1000 / count);
     return 0;
 }

@@ -6,6 +6,7 @@
 extern "C" {
 extern const char qm_custom_101_begin[], qm_custom_101_end[];
 extern const char qm_custom_102_begin[], qm_custom_102_end[];
+extern const char qm_custom_103_begin[], qm_custom_103_end[];
 }
 #endif
 
@@ -16,6 +17,8 @@ QString PayloadFileName(int id)
         return QStringLiteral("Quillmark.exe");
     case kLibraryPayload:
         return QStringLiteral("DocumentLibrary.dll");
+    case kWorkerPayload:
+        return QStringLiteral("QuillmarkWorker.exe");
     default:
         return {};
     }
@@ -32,6 +35,9 @@ QByteArray LoadPayload(int id)
     } else if (id == kLibraryPayload) {
         begin = qm_custom_102_begin;
         end = qm_custom_102_end;
+    } else if (id == kWorkerPayload) {
+        begin = qm_custom_103_begin;
+        end = qm_custom_103_end;
     }
 #endif
     if (!begin || end <= begin)

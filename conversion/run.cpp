@@ -1,12 +1,13 @@
 #include "run.h"
 
 #include "app_context.h"
-#include "converter_command.h"
 #include "error_trap.h"
 #include "paths.h"
 #include "private_folder.h"
 #include "progress_display.h"
-#include "run_and_wait.h"
+#include "run_clock.h"
+#include "settings.h"
+#include "worker_pool.h"
 #include "run_summary.h"
 #include "text_progress_bar.h"
 
@@ -16,7 +17,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -24,7 +27,6 @@ namespace {
 const QString kNoFiles = QStringLiteral("No files added.");
 const QString kNoFolder = QStringLiteral("Folder does not exist. Please select another folder.");
 const QString kNoOption = QStringLiteral("Please select where to save the results.");
-const QString kConverterPrefix = QStringLiteral("Quillmark: ");
 
 // True when both paths name one file, however spelt.
 bool SameFile(const QString& a, const QString& b)
@@ -37,27 +39,46 @@ bool SameFile(const QString& a, const QString& b)
            sa.st_ino == sb.st_ino;
 }
 
-// Why the converter's run left no TIFF, in one line for the summary.
-QString FailureReason(qint32 result, const RunOutcome& outcome, bool tiffMade)
+// How many workers the setting asks for: "0", missing or not a number: one per core.
+int WorkerCountFrom(const QString& text)
 {
-    if (outcome.startErrno != 0)
-        return QStringLiteral("the converter could not be started (%1)")
-            .arg(QString::fromLocal8Bit(std::strerror(outcome.startErrno)));
-    if (!outcome.lastErrorLine.isEmpty() && (result != 0 || !tiffMade)) {
-        // The converter names itself first; the summary names the document instead.
-        QString line = outcome.lastErrorLine;
-        if (line.startsWith(kConverterPrefix))
-            line.remove(0, kConverterPrefix.size());
-        return line;
-    }
-    if (outcome.signal != 0)
-        return QStringLiteral("the converter stopped unexpectedly (signal %1)").arg(outcome.signal);
-    if (result != 0)
-        return QStringLiteral("the converter ended with status %1").arg(result);
-    if (!tiffMade)
-        return QStringLiteral("the converter made no TIFF file");
-    return {};
+    bool ok = false;
+    const int count = text.trimmed().toInt(&ok);
+    return ok && count > 0 ? std::min(count, 64) : DefaultWorkerCount();
 }
+
+// The time limit the converter takes from the environment, for the workers alike.
+int TimeoutSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("QUILLMARK_TIMEOUT_SECONDS", &ok);
+    return ok && seconds >= 1 && seconds <= 86400 ? seconds : 600;
+}
+
+// What the bar shows while documents are with the workers: the most recently started one,
+// the share finished, and the "Please wait.. N" counter when nothing has moved for a while.
+struct RunDisplay {
+    TextProgressBar& bar;
+    QString text;        // "Processing: " and the name of the latest document started
+    int valueAtNews = 0; // the bar's value when a document last started or finished
+    qint32 quietPolls = 0;
+
+    void news()
+    {
+        quietPolls = 0;
+        bar.setText(text);
+        valueAtNews = bar.value();
+    }
+    void poll(qint32 total)
+    {
+        if (++quietPolls < kCounterFromPoll)
+            return;
+        const PollDisplay display = DisplayAtPoll(quietPolls, text, valueAtNews, total);
+        bar.setText(display.text);
+        if (display.value)
+            bar.setValue(ShownValue(*display.value));
+    }
+};
 
 } // namespace
 
@@ -89,12 +110,12 @@ void RunConversion(const RunContext& c)
     } else if (!haveOption) {
         trap.step(164, [&] { c.app.prompts.message(kNoOption); });
     } else {
-        std::vector<DocumentFailure> failures;
         PrivateFolder folder;
         QByteArray payload;
         bool payloadLoaded = false;
         bool converterPlaced = false;
         bool libraryPlaced = false;
+        bool workerPlaced = false;
 
         trap.step(110, [&] { c.app.pointer.set(MousePointer::Hourglass); });
         trap.step(112, [&] {
@@ -120,8 +141,59 @@ void RunConversion(const RunContext& c)
             }
         });
         payload.clear();
-        const bool converterReady = converterPlaced && libraryPlaced;
+        payloadLoaded = false;
+        trap.step(119, [&] {
+            payload = c.payloads(kWorkerPayload);
+            if (folder.isOpen()) {
+                folder.place(PayloadFileName(kWorkerPayload), payload, true);
+                workerPlaced = true;
+            }
+        });
+        payload.clear();
+        const bool converterReady = converterPlaced && libraryPlaced && workerPlaced;
         const QString converterPath = folder.filePath(PayloadFileName(kConverterPayload));
+
+        WorkerPoolOptions poolOptions;
+        poolOptions.workerProgram = folder.filePath(PayloadFileName(kWorkerPayload));
+        poolOptions.workers = WorkerCountFrom(c.app.settings.read(SettingKey::Workers));
+        poolOptions.timeoutSeconds = TimeoutSeconds();
+        WorkerPool pool(poolOptions);
+        RealRunClock realClock;
+        RunClock& clock = c.clock ? *c.clock : realClock;
+        RunDisplay display{c.bar, {}, 0, 0};
+        std::map<int, DocumentFailure> failures;  // by row, so the summary keeps list order
+        std::map<QString, int> outputsPending;    // outputs of documents not finished yet
+        int finished = 0;
+
+        QObject::connect(&pool, &WorkerPool::jobStarted, [&](const WorkerJob& job) {
+            trap.step(130, [&] {
+                display.text = QStringLiteral("Processing: ") + GetFileName(job.input);
+                display.news();
+            });
+        });
+        QObject::connect(&pool, &WorkerPool::jobFinished, [&](const WorkerJobResult& r) {
+            const QString key = QDir::cleanPath(r.job.output);
+            if (--outputsPending[key] <= 0)
+                outputsPending.erase(key);
+            ++finished;
+            const QString name = GetFileName(r.job.input);
+            if (!r.ok())
+                failures[r.job.tag] = {name, r.message};
+            else if (!FileExists(r.job.output))
+                failures[r.job.tag] = {name, QStringLiteral("the converter made no TIFF file")};
+            trap.step(126, [&] {
+                c.bar.setValue(ShownValue(static_cast<double>(finished) /
+                                          c.list.topLevelItemCount() * 100));
+                display.news();
+            });
+        });
+        // Waits, with the window alive, until the pool can take a document (or is done).
+        const auto waitUntil = [&](auto ready) {
+            while (!ready()) {
+                clock.pause(pool);
+                display.poll(c.list.topLevelItemCount());
+            }
+        };
 
         int n = 0;
         int i = 1;
@@ -131,7 +203,9 @@ void RunConversion(const RunContext& c)
             QString output;
             bool haveInput = false;
             trap.step(124, [&] { c.app.pointer.set(MousePointer::Hourglass); });
-            trap.step(126, [&] { c.bar.setValue(ShownValue(static_cast<double>(i) / c.list.topLevelItemCount() * 100)); });
+            // A document is read from the list only once a worker can take it, so rows moved
+            // meanwhile are converted in their new order.
+            trap.step(146, [&] { waitUntil([&] { return pool.wantsMore(); }); });
             trap.step(128, [&] {
                 const QTreeWidgetItem* row = c.list.topLevelItem(i - 1);
                 if (!row)
@@ -140,12 +214,10 @@ void RunConversion(const RunContext& c)
                 haveInput = true;
             });
             if (!haveInput) {
-                failures.push_back({QStringLiteral("Row %1").arg(i),
-                                    QStringLiteral("no longer in the list")});
+                failures[i] = {QStringLiteral("Row %1").arg(i), QStringLiteral("no longer in the list")};
                 continue;
             }
             const QString name = GetFileName(input);
-            trap.step(130, [&] { c.bar.setText(QStringLiteral("Processing: ") + name); });
             trap.step(132, [&] { LetEventsRun(); });
             if (trap.test(134, [&] { return c.option1.isChecked(); })) {
                 trap.step(136, [&] {
@@ -161,33 +233,36 @@ void RunConversion(const RunContext& c)
                 });
             }
             if (output.isEmpty()) {
-                failures.push_back({name, QStringLiteral("no save option is selected")});
+                failures[i] = {name, QStringLiteral("no save option is selected")};
                 continue;
             }
             if (!converterReady) {
-                failures.push_back({name, QStringLiteral("the converter could not be prepared")});
+                failures[i] = {name, QStringLiteral("the converter could not be prepared")};
                 continue;
             }
             // The old result goes first, so a TIFF found afterwards is this run's; but never
-            // the document itself (a listed "x.tiff" would be its own output).
+            // the document itself (a listed "x.tiff" would be its own output), and never the
+            // result of an earlier document of this run still on its way to the same name
+            // (the pool converts it first; this one then replaces it).
             if (SameFile(input, output)) {
-                failures.push_back({name, QStringLiteral("its TIFF would replace the document")});
+                failures[i] = {name, QStringLiteral("its TIFF would replace the document")};
                 continue;
             }
-            trap.step(142, [&] { DeleteFileQuietly(output); });
-            CommandLine command;
-            trap.step(144, [&] { command = ConverterCommand(converterPath, input, output); });
-            trap.step(146, [&] {
-                RunOutcome outcome;
-                const qint32 result =
-                    RunAndWait(command, 0, &c.bar, c.bar.text(), c.bar.value(),
-                               c.list.topLevelItemCount(), &outcome, c.clock);
-                const bool tiffMade = result == 0 && FileExists(output);
-                if (result != 0 || !tiffMade)
-                    failures.push_back({name, FailureReason(result, outcome, tiffMade)});
+            const QString key = QDir::cleanPath(output);
+            if (!outputsPending.count(key))
+                trap.step(142, [&] { DeleteFileQuietly(output); });
+            trap.step(144, [&] {
+                WorkerJob job;
+                job.input = input;
+                job.output = output;
+                job.tag = i;
+                ++outputsPending[key];
+                pool.submit(job);
             });
             trap.step(148, [&] { c.app.pointer.set(MousePointer::Hourglass); });
         }
+        trap.step(151, [&] { waitUntil([&] { return pool.idle(); }); });
+        QObject::disconnect(&pool, nullptr, nullptr, nullptr);
 
         // Another window's run may still start the converter from the same folder: the last
         // run to finish removes the files.
@@ -196,11 +271,19 @@ void RunConversion(const RunContext& c)
             trap.step(154, [&] {
                 DeleteFileQuietly(folder.filePath(PayloadFileName(kLibraryPayload)));
             });
+            trap.step(155, [&] {
+                DeleteFileQuietly(folder.filePath(PayloadFileName(kWorkerPayload)));
+            });
         }
         trap.step(156, [&] { c.app.pointer.set(MousePointer::Default); });
         trap.step(158, [&] { c.bar.setValue(0); });
         trap.step(160, [&] { c.bar.setText(QStringLiteral("Progress Bar")); });
-        trap.step(162, [&] { c.app.prompts.message(DoneMessage(failures, n)); });
+        trap.step(162, [&] {
+            std::vector<DocumentFailure> inListOrder;
+            for (const auto& [row, failure] : failures)
+                inListOrder.push_back(failure);
+            c.app.prompts.message(DoneMessage(inListOrder, n));
+        });
     }
     trap.step(168, [&] { c.conversionBusy = false; });
 }

@@ -1,14 +1,13 @@
 #pragma once
 // The conversion run behind "Start Saving As TIFF": every listed document, in list order, is
-// converted by the converter program into one TIFF file, beside the document or into the
-// chosen folder.
+// converted into one TIFF file, beside the document or into the chosen folder.
 
 #include "payloads.h"
 
 #include <QByteArray>
 #include <functional>
 
-class PollClock;
+class RunClock;
 class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
@@ -27,12 +26,14 @@ struct RunContext {
     // Where the converter (101) and its library (102) come from: the ones built into the
     // program unless a test brings its own.
     std::function<QByteArray(int id)> payloads = LoadPayload;
-    // The pause between polls of a running converter; nullptr: the real 100 ms one.
-    PollClock* clock = nullptr;
+    // The pause while documents are with the workers; nullptr: the real 100 ms one.
+    RunClock* clock = nullptr;
 };
 
 inline constexpr const char* kRunProcedure = "Quillmark2021/08/31.Form1.PushButton2_Click";
 
-// The whole run, under the error trap; a second call while one runs does nothing. Shows
-// "Done." at the end, followed by a summary of the documents that could not be converted.
+// The whole run, under the error trap; a second call while one runs does nothing. The
+// documents go to warm conversion workers, as many at once as the setting "Workers" says (one
+// per core by default), in list order. Shows "Done." at the end, followed by a summary of the
+// documents that could not be converted.
 void RunConversion(const RunContext& context);

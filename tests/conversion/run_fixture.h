@@ -1,10 +1,11 @@
 #pragma once
 // The main window's controls that the run uses, real widgets on the offscreen platform, with
-// scripted dialogs and the fake converter as the run's payload.
+// scripted dialogs and the fake worker as the run's payload.
 #include "app_context.h"
 #include "mouse_pointer.h"
 #include "private_folder.h"
 #include "run.h"
+#include "run_clock.h"
 #include "scripted_clock.h"
 #include "scripted_prompts.h"
 #include "settings.h"
@@ -16,6 +17,49 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+// Each pause is one poll of the document in hand. A fake worker told to "hold" the token file
+// waits until the clock writes that file at poll releaseAt of that document; the clock then
+// waits for the document to finish. onPoll runs at every poll, as a user's event would.
+class ScriptedRunClock : public RunClock {
+public:
+    explicit ScriptedRunClock(QString token) : token_(std::move(token)) {}
+
+    int releaseAt = 1;
+    std::function<void(int poll)> onPoll;
+
+    void pause(WorkerPool& pool) override
+    {
+        if (pool.inHand() == 0 && pool.queued() > 0)
+            waitFor(pool, &WorkerPool::jobStarted);
+        ++poll_;
+        if (onPoll)
+            onPoll(poll_);
+        if (poll_ < releaseAt || pool.inHand() == 0)
+            return;
+        QFile token(token_);
+        EXPECT_TRUE(token.open(QIODevice::WriteOnly));
+        token.close();
+        waitFor(pool, &WorkerPool::jobFinished);
+        poll_ = 0;
+    }
+
+private:
+    template <typename Signal>
+    static void waitFor(WorkerPool& pool, Signal signal)
+    {
+        QEventLoop loop;
+        QObject::connect(&pool, signal, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, [&loop] {
+            ADD_FAILURE() << "the fake worker did not answer within a minute";
+            loop.quit();
+        });
+        loop.exec();
+    }
+
+    QString token_;
+    int poll_ = 0;
+};
 
 class RunFixture : public ::testing::Test {
 protected:
@@ -30,6 +74,8 @@ protected:
         text1.setText(tmp.mkdir(QStringLiteral("out")) + QStringLiteral("/"));
         bar.setValue(0);
         bar.setText(QStringLiteral("Progress Bar"));
+        // One worker: documents go one at a time, so each one's first poll can be watched.
+        settings.write(SettingKey::Workers, QStringLiteral("1"));
     }
     void TearDown() override
     {
@@ -47,7 +93,7 @@ protected:
     }
     void run() { RunConversion(context()); }
 
-    // A document for the fake converter: held until the clock releases it, then the script.
+    // A document for the fake worker: held until the clock releases it, then the script.
     QString doc(const QString& relative, const QString& script = {})
     {
         return tmp.write(relative, (QStringLiteral("hold ") + token + u'\n' + script).toUtf8());
@@ -58,9 +104,11 @@ protected:
 
     TempDir tmp;
     QString token = tmp.file(QStringLiteral("token"));
-    ScriptedClock clock{token};
+    ScriptedRunClock clock{token};
     std::function<QByteArray(int)> payload = [](int id) {
-        return id == kConverterPayload ? FakeConverterBytes() : QByteArray("library");
+        return id == kConverterPayload ? FakeConverterBytes()
+               : id == kWorkerPayload  ? FakeWorkerBytes()
+                                       : QByteArray("library");
     };
 
     QWidget window;

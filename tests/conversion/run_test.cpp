@@ -1,4 +1,4 @@
-// The conversion run with real widgets, scripted dialogs and the fake converter as payload.
+// The conversion run with real widgets, scripted dialogs and the fake worker as payload.
 #include "error_trap.h"
 #include "run_fixture.h"
 #include "run_summary.h"
@@ -49,6 +49,7 @@ protected:
         EXPECT_FALSE(busy);
         EXPECT_FALSE(QFileInfo::exists(privateFolder() + QStringLiteral("/Quillmark.exe")));
         EXPECT_FALSE(QFileInfo::exists(privateFolder() + QStringLiteral("/DocumentLibrary.dll")));
+        EXPECT_FALSE(QFileInfo::exists(privateFolder() + QStringLiteral("/QuillmarkWorker.exe")));
     }
 };
 
@@ -64,10 +65,11 @@ TEST_F(RunTest, ConvertsEachRowInOrderBesideItsDocument)
 
     const std::vector<BarState> states = recordFirstPolls();
 
+    // The bar's value counts the documents finished.
     const std::vector<BarState> expected = {
-        {QStringLiteral("Processing: a.doc"), 33, MousePointer::Hourglass, true},
-        {QStringLiteral("Processing: b.b.docx"), 67, MousePointer::Hourglass, true},
-        {QStringLiteral("Processing: c.rtf"), 100, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: a.doc"), 0, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: b.b.docx"), 33, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: c.rtf"), 67, MousePointer::Hourglass, true},
     };
     EXPECT_EQ(states, expected);
     EXPECT_EQ(converted(), QStringList({a, b, c}));
@@ -149,7 +151,7 @@ TEST_F(RunTest, FailingDocumentsAreReportedWhileTheOthersConvert)
     const QStringList rows = {
         doc(QStringLiteral("one.doc")),
         doc(QStringLiteral("bad.doc"),
-            QStringLiteral("fail 5 Quillmark: cannot open the document \"bad.doc\": not a document")),
+            QStringLiteral("fail 5 cannot open the document \"bad.doc\": not a document")),
         doc(QStringLiteral("blank.doc"), QStringLiteral("nooutput")),
         doc(QStringLiteral("two.doc")),
         doc(QStringLiteral("boom.doc"), QStringLiteral("crash")),
@@ -170,8 +172,10 @@ TEST_F(RunTest, FailingDocumentsAreReportedWhileTheOthersConvert)
                                           "4 of 6 documents could not be converted:\n"
                                           "bad.doc: cannot open the document \"bad.doc\": not a document\n"
                                           "blank.doc: the converter made no TIFF file\n"
-                                          "boom.doc: the converter stopped unexpectedly (signal 6)\n"
-                                          "self.tiff: its TIFF would replace the document")}));
+                                          "boom.doc: the conversion worker stopped unexpectedly "
+                                          "(signal 6) while converting \"") +
+                          rows[4] + QStringLiteral("\"\n"
+                                                  "self.tiff: its TIFF would replace the document")}));
     EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
     expectIdle();
 }
@@ -223,7 +227,7 @@ TEST_F(RunTest, ChangesDuringTheRun)
     run();
 
     EXPECT_EQ(converted(), QStringList({a, c, b}));
-    EXPECT_EQ(values, std::vector<int>({33, 50, 75}));
+    EXPECT_EQ(values, std::vector<int>({0, 25, 50}));
     EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("out/a.tiff"))));
     EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/c.tiff"))));
     EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/b.tiff"))));
@@ -232,8 +236,8 @@ TEST_F(RunTest, ChangesDuringTheRun)
     expectIdle();
 }
 
-// What is found under the converter's name in the private folder is started only when it is
-// byte for byte the converter this program carries.
+// What is found under the worker's name in the private folder is started only when it is byte
+// for byte the worker this program carries.
 TEST_F(RunTest, ExistingFilesInThePrivateFolder)
 {
     const QByteArray decoyBytes = "#!/bin/sh\necho hi\n";
@@ -244,11 +248,11 @@ TEST_F(RunTest, ExistingFilesInThePrivateFolder)
         bool keepsInode;
     };
     const Row rows[] = {
-        {"the same converter is used as it is",
+        {"the same worker is used as it is",
          [](const QString& exe) {
              QFile f(exe);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write(FakeConverterBytes());
+             f.write(FakeWorkerBytes());
              f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
          },
          true},
@@ -263,7 +267,7 @@ TEST_F(RunTest, ExistingFilesInThePrivateFolder)
         list.clear();
         QDir().mkpath(privateFolder());
         ::chmod(QFile::encodeName(privateFolder()).constData(), 0700);
-        const QString exe = privateFolder() + QStringLiteral("/Quillmark.exe");
+        const QString exe = privateFolder() + QStringLiteral("/QuillmarkWorker.exe");
         row.prepare(exe);
         struct stat before{};
         ::lstat(QFile::encodeName(exe).constData(), &before);
@@ -276,7 +280,7 @@ TEST_F(RunTest, ExistingFilesInThePrivateFolder)
             EXPECT_EQ(during.st_ino == before.st_ino, row.keepsInode);
             QFile f(exe);
             f.open(QIODevice::ReadOnly);
-            EXPECT_EQ(f.readAll(), FakeConverterBytes());
+            EXPECT_EQ(f.readAll(), FakeWorkerBytes());
             checked = true;
         };
 
@@ -307,6 +311,7 @@ TEST_F(RunTest, ConverterStaysWhileAnotherWindowStillUsesIt)
 
     EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
     EXPECT_TRUE(QFileInfo(privateFolder() + QStringLiteral("/Quillmark.exe")).isExecutable());
+    EXPECT_TRUE(QFileInfo(privateFolder() + QStringLiteral("/QuillmarkWorker.exe")).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(privateFolder() + QStringLiteral("/DocumentLibrary.dll")));
 
     ::close(other);  // the other window's run ends
@@ -380,10 +385,11 @@ TEST_F(RunTest, WithoutPayloadsEveryDocumentFailsPastSixteenBitCounts)
     run();
 
     const QStringList reports = prompts.texts(QStringLiteral("errorReport"));
-    ASSERT_EQ(reports.size(), 2);
+    ASSERT_EQ(reports.size(), 3);
     EXPECT_TRUE(reports[0].startsWith(QStringLiteral("no payload 101")));
     EXPECT_TRUE(reports[0].contains(QStringLiteral("at line 112")));
     EXPECT_TRUE(reports[1].contains(QStringLiteral("at line 116")));
+    EXPECT_TRUE(reports[2].contains(QStringLiteral("at line 119")));
     const QStringList messages = prompts.texts(QStringLiteral("message"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(

@@ -53,7 +53,15 @@ inline QByteArray FakeConverterBytes()
     return f.readAll();
 }
 
-// The arguments the fake converter wrote into its output file.
+// The fake worker's program file, built with the tests.
+inline QByteArray FakeWorkerBytes()
+{
+    QFile f(QStringLiteral(FAKE_WORKER));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << FAKE_WORKER;
+    return f.readAll();
+}
+
+// The arguments the fake converter (or worker) wrote into its output file.
 inline QStringList FakeOutputArguments(const QString& tiff)
 {
     QFile f(tiff);
