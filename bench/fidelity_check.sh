@@ -8,6 +8,8 @@
 # no page differs in more than 1% of its pixels; every other document fails with a message.
 #
 # Usage: bench/fidelity_check.sh [corpus folder]   (QM_BIN_DIR: folder of Quillmark.exe)
+#   QM_VIA=worker: convert every document through one conversion worker, one after another in
+#   the same engine, instead of one Quillmark.exe each; the figures must come out the same.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=${QM_BIN_DIR:-$top/build/bin}
@@ -35,6 +37,24 @@ echo "Exporting ${#docs[@]} documents to PDF with soffice..." >&2
 TMPDIR="$work/tmp" timeout 1800 soffice -env:UserInstallation="file://$work/profile" --headless \
     --convert-to "$pdf_filter" --outdir "$work/pdf" "${docs[@]}" > "$work/soffice.log" 2>&1
 
+# Through one worker: every document in one engine, so anything one document leaves behind
+# would show in the ones after it.
+declare -A via_rc via_message
+if [ "${QM_VIA:-}" = worker ]; then
+    echo "Converting ${#docs[@]} documents through one worker..." >&2
+    for doc in "${docs[@]}"; do
+        stem=$(basename "$doc"); stem=${stem%.*}
+        printf 'convert\t%s\t%s\t\t0\t0\n' "${doc//%/%25}" "${work//%/%25}/tiff/$stem.tiff"
+    done | TMPDIR="$work/tmp" QUILLMARK_TIMEOUT_SECONDS=900 "$bin/QuillmarkWorker.exe" > "$work/worker.out"
+    i=0
+    while IFS=$'\t' read -r kind status _ _ _ message; do
+        [ "$kind" = result ] || continue
+        via_rc[$i]=$status
+        via_message[$i]=$message
+        i=$((i + 1))
+    done < "$work/worker.out"
+fi
+
 printf '%-58s %-8s %-4s %9s %8s %8s  %s\n' document result lo pages strict% ink% message
 total=0 lo_opens=0 converted_of_lo=0 pages_equal=0 pages_over=0 pages_all=0 worst=0
 failed_clearly=0 lo_fails=0 other_failures=()
@@ -44,8 +64,13 @@ for doc in "${docs[@]}"; do
     tiff="$work/tiff/$stem.tiff"
     pdf="$work/pdf/$stem.pdf"
     total=$((total + 1))
-    message=$(TMPDIR="$work/tmp" timeout 900 "$converter" "$doc" "$tiff" 2>&1 >/dev/null)
-    rc=$?
+    if [ "${QM_VIA:-}" = worker ]; then
+        rc=${via_rc[$((total - 1))]:-1}
+        message=${via_message[$((total - 1))]:-the worker gave no result}
+    else
+        message=$(TMPDIR="$work/tmp" timeout 900 "$converter" "$doc" "$tiff" 2>&1 >/dev/null)
+        rc=$?
+    fi
     lo=no
     [ -s "$pdf" ] && lo=yes
     pages="-" strict="-" ink="-"
