@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -208,7 +209,12 @@ void Form1::Form_Load()
         if (!icon.isNull())
             setWindowIcon(icon);
     });
-    trap.step(106, [&] { SetApplicationTitle(); });
+    trap.step(106, [&] {
+        SetApplicationTitle();
+        // The name the platform lists the running program by. On X11, Wayland and Windows Qt
+        // also shows it after every window title that does not already end with it.
+        QGuiApplication::setApplicationDisplayName(ApplicationTitle());
+    });
 
     const QString cursorPath = ctx.programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(108, [&] { return FileExists(cursorPath); }))
@@ -333,6 +339,8 @@ void Form1::ListView1_MouseUp() { rowMover_->mouseUp(); }
 void Form1::ListView1_OLEDragOver(QDragMoveEvent* event) { ::ListView1_OLEDragOver(event); }
 void Form1::ListView1_OLEDragDrop(QDropEvent* event)
 {
+    // The walk of a dropped folder lets window events run, a close among them.
+    const QScopedValueRollback<bool> walking(dropWalking_, true);
     ::ListView1_OLEDragDrop(context_, *listView1_, event);
 }
 
@@ -433,9 +441,10 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
-    // A conversion run or a folder scan is waiting inside a handler and would carry on after
-    // the event loop ended; end the program here instead. Every setting is already saved.
-    if (ConversionBusy || pointer_.busy()) {
+    // A conversion run, a folder scan or the walk of a drop is waiting inside a handler and
+    // would carry on after the event loop ended, in a window no longer shown; end the program
+    // here instead. Every setting is already saved.
+    if (ConversionBusy || pointer_.busy() || dropWalking_) {
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -95,6 +95,8 @@ private:
 
     MousePointer pointer_;
     AppContext context_;
+    // A drop is being handled; it sets no busy mark, yet closing must end its walk.
+    bool dropWalking_ = false;
 
     QTreeWidget* listView1_ = nullptr;
     TextProgressBar* progressBar1_ = nullptr;

@@ -4,6 +4,7 @@
 #include "form1_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -90,6 +91,79 @@ TEST_F(Pointer, HourglassSurvivesEveryMove)
         EXPECT_EQ(f.pointer().value(), MousePointer::Hourglass);
         EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
     }
+}
+
+namespace {
+
+// Every control of the window (not of its dialogs), with the pointer it shows.
+std::map<QWidget*, Qt::CursorShape> ControlPointers(Form1& f)
+{
+    std::map<QWidget*, Qt::CursorShape> shapes;
+    for (QWidget* control : f.findChildren<QWidget*>())
+        if (control->window() == &f)
+            shapes[control] = control->cursor().shape();
+    return shapes;
+}
+
+std::string Describe(const QWidget* control)
+{
+    return std::string(control->metaObject()->className()) + " " +
+           control->objectName().toStdString();
+}
+
+} // namespace
+
+TEST_F(Pointer, HourglassShowsOverEveryControlWhichGetsItsOwnPointerBack)
+{
+    shipCursor();
+    Form1& f = start();
+    // A dialog of the window is a window of its own and keeps its pointer.
+    QDialog dialog(&f);
+    auto* dialogText = new QLineEdit(&dialog);
+    const auto before = ControlPointers(f);
+    ASSERT_EQ(before.at(f.Text1()), Qt::IBeamCursor);
+
+    // The run sets the hourglass again at each document.
+    f.pointer().set(MousePointer::Hourglass);
+    f.pointer().set(MousePointer::Hourglass);
+    for (const auto& [control, shape] : ControlPointers(f)) {
+        SCOPED_TRACE(Describe(control));
+        EXPECT_EQ(shape, Qt::WaitCursor);
+    }
+    EXPECT_EQ(f.pointer().value(), MousePointer::Hourglass);
+    EXPECT_EQ(dialogText->cursor().shape(), Qt::IBeamCursor);
+
+    f.pointer().set(MousePointer::Default);
+    EXPECT_EQ(ControlPointers(f), before);
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Pointer, APointerTheListChoosesWhileBusyShowsOnlyAfterwards)
+{
+    Form1& f = start();
+    QTreeWidget* list = f.ListView1();
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{"/a.doc"}));
+    QWidget* viewport = list->viewport();
+    const QPoint onRow = list->visualItemRect(list->topLevelItem(0)).center();
+    const auto mouse = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(onRow), QPointF(viewport->mapToGlobal(onRow)), Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+
+    f.pointer().set(MousePointer::Hourglass);
+    // Pressing a row takes it up with the drag pointer; without drag.ico, the closed hand.
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::WaitCursor);
+    f.pointer().set(MousePointer::Default);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ClosedHandCursor);
+
+    f.pointer().set(MousePointer::Hourglass);
+    mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::WaitCursor);
+    f.pointer().set(MousePointer::Default);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(prompts.calls.empty());
 }
 
 TEST_F(Pointer, UnreadableCursorFileIsReportedAndStartUpGoesOn)
@@ -226,12 +300,46 @@ TEST_F(Closing, ClosingTheIdleWindowEndsTheEventLoop)
     EXPECT_FALSE(f.isVisible());
 }
 
+namespace {
+
+// A child process that ends without cleaning up leaves its temporary folders inside `folder`.
+class ChildTempFolder {
+public:
+    explicit ChildTempFolder(const QString& folder) : saved_(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~ChildTempFolder()
+    {
+        if (saved_.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved_);
+    }
+
+private:
+    QByteArray saved_;
+};
+
+// Drags a folder from a file manager onto the list and drops it there.
+void DropOnList(Form1& f, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QWidget* viewport = f.ListView1()->viewport();
+    // The drop goes to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+}
+
+} // namespace
+
 TEST_F(Closing, ClosingDuringAConversionEndsTheProgramAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child ends without cleaning up: its temporary folders go inside ours.
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(store.path()));
+    const ChildTempFolder tmp(store.path());
     EXPECT_EXIT(
         {
             Form1& f = start();
@@ -241,8 +349,41 @@ TEST_F(Closing, ClosingDuringAConversionEndsTheProgramAtOnce)
             std::exit(3); // not reached when closing ends the program
         },
         ::testing::ExitedWithCode(0), "");
-    if (tmp.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmp);
+}
+
+TEST_F(Closing, ClosingDuringTheWalkOfADroppedFolderEndsTheProgramAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder tmp(store.path());
+    program.write("tree/a.doc");
+    program.write("tree/sub/b.doc");
+    EXPECT_EXIT(
+        {
+            Form1& f = start();
+            f.show();
+            // The walk lets window events run at each folder: the close arrives in the first.
+            QTimer::singleShot(0, &f, [&f] { f.close(); });
+            DropOnList(f, program.file("tree"));
+            std::exit(3); // not reached when closing ends the walk
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Closing, AfterTheWalkOfADropClosingEndsTheEventLoopAsUsual)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder tmp(store.path());
+    program.write("tree/sub/b.doc");
+    // Run in a child: ending the program at once would end this test binary with success.
+    EXPECT_EXIT(
+        {
+            Form1& f = start();
+            f.show();
+            DropOnList(f, program.file("tree"));
+            QTimer::singleShot(0, &f, [&f] { f.close(); });
+            QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+            const bool ended = QApplication::exec() == 0;
+            std::exit(ended && f.ListView1()->topLevelItemCount() == 1 ? 4 : 5);
+        },
+        ::testing::ExitedWithCode(4), "");
 }

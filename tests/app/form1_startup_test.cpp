@@ -1,9 +1,11 @@
 // Start-up restores the save options from the settings and writes them back; a stored value
-// that is no truth value is reported and start-up goes on.
+// that is no truth value is reported and start-up goes on. It also names the program.
 #include "error_trap.h"
 #include "form1_fixture.h"
+#include "title.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -86,6 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {{SettingKey::Option1, "maybe"}, {SettingKey::Option2, "Maybe"}},
                   kDesktop, true, false, true, "maybe", "Maybe", {122, 124}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class Naming : public FormFixture {};
+
+TEST_F(Naming, TheApplicationTitleIsTheDisplayNameAndTheCaptionStays)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("before start-up"));
+    Form1& f = start();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Quillmark Converter");
+    EXPECT_EQ(ApplicationTitle(), QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(f.windowTitle(), "Quillmark Converter Software");
+    EXPECT_TRUE(prompts.calls.empty());
+}
 
 class Options : public FormFixture {};
 
