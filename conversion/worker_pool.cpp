@@ -22,6 +22,7 @@ constexpr int kStatusFailure = 1;
 constexpr int kStatusTimeout = 9;
 constexpr int kStatusStopped = 10;
 constexpr int kStatusTooMuchMemory = 11;
+constexpr int kStatusFreshWorkerNeeded = 12;
 
 // How often the pool looks at the workers in hand.
 constexpr int kCheckIntervalMs = 500;
@@ -194,10 +195,12 @@ void WorkerPool::dispatch()
             break;
         if (w->state != Worker::State::Ready || w->ending)
             continue;
-        auto next = std::find_if(queue_.begin(), queue_.end(),
-                                 [this](const WorkerJob& job) { return !outputInHand(job.output); });
+        const bool fresh = w->documents == 0;
+        auto next = std::find_if(queue_.begin(), queue_.end(), [&](const WorkerJob& job) {
+            return !outputInHand(job.output) && (fresh || !job.firstInWorker);
+        });
         if (next == queue_.end())
-            break;
+            continue;
         w->job = *next;
         queue_.erase(next);
         worker_protocol::Job line;
@@ -220,6 +223,15 @@ void WorkerPool::dispatch()
     for (auto& w : workers_)
         if (w->state == Worker::State::Starting || w->state == Worker::State::Ready)
             --waiting;
+    // A document that must come first in a worker needs a fresh one, whatever else is free.
+    const bool freshWanted =
+        std::any_of(queue_.begin(), queue_.end(), [](const WorkerJob& j) { return j.firstInWorker; }) &&
+        std::none_of(workers_.begin(), workers_.end(), [](const auto& w) {
+            return w->state == Worker::State::Starting ||
+                   (w->state == Worker::State::Ready && w->documents == 0 && !w->ending);
+        });
+    if (freshWanted)
+        waiting = std::max(waiting, 1);
     for (auto& w : workers_) {
         if (waiting <= 0)
             break;
@@ -257,7 +269,24 @@ void WorkerPool::onLine(Worker& w, const QByteArray& line)
     } else if (const auto result = worker_protocol::ParseResult(fields);
                result && w.state == Worker::State::Busy) {
         ++w.documents;
-        const bool tired = result->retire || w.documents >= options_.documentsPerWorker ||
+        if (result->exit_status == kStatusFreshWorkerNeeded && !w.job->firstInWorker) {
+            // The document goes first to a fresh worker; this one makes way for it.
+            WorkerJob again = *w.job;
+            again.firstInWorker = true;
+            queue_.push_front(again);
+            w.job.reset();
+            w.state = Worker::State::Ready;
+            retire(w);
+            dispatch();
+            return;
+        }
+        // A worker's watchdog sends these just before it ends its own process: no next job,
+        // also none submitted from a handler of the result.
+        const bool ending = result->exit_status == kStatusTimeout ||
+                            result->exit_status == kStatusStopped ||
+                            result->exit_status == kStatusTooMuchMemory;
+        w.ending = w.ending || ending;
+        const bool tired = ending || result->retire || w.documents >= options_.documentsPerWorker ||
                            result->resident_kb / 1024 > options_.recycleAboveMb;
         finishJob(w, result->exit_status, result->pages,
                   QString::fromStdString(result->message));

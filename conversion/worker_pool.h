@@ -23,6 +23,7 @@ struct WorkerJob {
     int xDpi = 0;    // 0: the worker's default
     int yDpi = 0;
     qint64 tag = 0;  // the caller's own number for the job
+    bool firstInWorker = false;  // set by the pool: only a fresh worker may take it
 };
 
 struct WorkerJobResult {

@@ -57,6 +57,8 @@ int ExitStatusFor(int library_status)
         return kExitCannotWrite;
     case QM_BAD_ARGUMENT:
         return kExitBadOption;
+    case QM_FRESH_ENGINE_NEEDED:
+        return kExitFreshWorkerNeeded;
     case QM_RENDER_FAILED:
     default:
         return kExitRenderFailed;

@@ -16,4 +16,6 @@ enum ExitStatus {
     kExitTimeout = 9,             // the watchdog ended a conversion that made no progress
     kExitInterrupted = 10,        // ended by SIGTERM, SIGINT or SIGHUP
     kExitTooMuchMemory = 11,      // a conversion worker grew past its memory ceiling
+    kExitFreshWorkerNeeded = 12,  // a conversion worker hands the document back: it must be
+                                  // the first one of a fresh engine
 };

@@ -104,7 +104,8 @@ int ServeInEngine(void* user)
         }
         // A document with fonts of its own leaves them in the engine: the driver replaces
         // this worker, so they never stand in for another document's missing fonts.
-        result.retire = w.api->engine_holds_document_fonts() != 0;
+        result.retire = w.api->engine_holds_document_fonts() != 0 ||
+                        result.exit_status == kExitFreshWorkerNeeded;
         result.resident_kb = ResidentKilobytes();
         if (!w.channel->Send(worker_protocol::ResultLine(result)))
             return 0;

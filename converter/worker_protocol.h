@@ -12,7 +12,8 @@
 //   worker -> driver   result <exit status> <pages> <resident KB> <retire> <message>
 //                      retire 1: the worker should be replaced before the next document
 //
-// A worker ends when its input ends. Exit statuses are those of Quillmark.exe.
+// A worker ends when its input ends. Exit statuses are those of Quillmark.exe, and 12: the
+// document must be converted by a fresh worker, as its first document.
 #include <optional>
 #include <string>
 #include <vector>

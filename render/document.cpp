@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "failure.h"
 #include "file_url.h"
@@ -56,6 +57,19 @@ const char* KindOf(int document_type)
     default:
         return "not a text document";
     }
+}
+
+// True when the engine lists a tracked change or a comment of the document.
+bool HasTrackedChangesOrComments(lok::Document& doc)
+{
+    for (const char* command : {".uno:AcceptTrackedChanges", ".uno:ViewAnnotations"}) {
+        char* values = doc.getCommandValues(command);
+        const bool any = values && std::strstr(values, "\"author\"");
+        std::free(values);
+        if (any)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -115,6 +129,13 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
     if (type != LOK_DOCTYPE_TEXT)
         throw Failure(QM_CANNOT_OPEN, std::string("it is ") + KindOf(type) +
                                           ", not a word-processor document");
+    // Authors of tracked changes and comments get their colours in the order the engine first
+    // meets them, over the life of the process: such a document is painted as it prints alone
+    // only by a fresh engine.
+    const bool has_authors = HasTrackedChangesOrComments(*document->doc);
+    if (has_authors && engine.DocumentsLoaded() > 1)
+        throw Failure(QM_FRESH_ENGINE_NEEDED, "the document has tracked changes or comments; it "
+                                              "is converted by a fresh engine");
     document->doc->initializeForRendering(kRenderingArguments);
     engine.UpdateFieldsAsPrinting(*document->doc);
     char* rects = document->doc->getPartPageRectangles();

@@ -34,7 +34,10 @@ enum qm_status {
     QM_PASSWORD_PROTECTED = 3, /* the document needs a password to open */
     QM_CANNOT_WRITE = 4,       /* output folder missing or read-only, disk full, ... */
     QM_RENDER_FAILED = 5,      /* the engine opened the document but could not lay it out */
-    QM_BAD_ARGUMENT = 6        /* options or page range out of bounds */
+    QM_BAD_ARGUMENT = 6,       /* options or page range out of bounds */
+    QM_FRESH_ENGINE_NEEDED = 7 /* the document must be the first one an engine converts (its
+                                  tracked changes and comments are coloured by the order in
+                                  which the engine meets their authors); never for the first */
 };
 
 enum qm_color_mode {

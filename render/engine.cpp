@@ -228,6 +228,7 @@ lok::Document* Engine::Load(const std::string& url, bool* password_asked)
 {
     loading_url_ = url;
     password_asked_ = false;
+    ++documents_loaded_;
     const std::string options = "Batch=true,EnableMacrosExecution=false,MacroSecurityLevel=3," +
                                 LocaleOptionForSystemPaper();
     lok::Document* document = office_->documentLoad(url.c_str(), options.c_str());

@@ -41,6 +41,9 @@ public:
     // size on US Letter, while LibreOffice itself uses the system's paper (A4 here).
     static std::string LocaleOptionForSystemPaper();
 
+    // Documents this engine was asked to load so far.
+    int DocumentsLoaded() const { return documents_loaded_; }
+
     // True when a loaded document registered fonts it carries (they stay for the process).
     bool HoldsDocumentFonts() const;
 
@@ -62,6 +65,7 @@ private:
     std::string loading_url_;
     bool password_asked_ = false;
     bool started_ = false;
+    int documents_loaded_ = 0;
 
     // kRequested by the job, kArmed once the loop has run again, kReached when it then idles.
     enum class Idle { kNone, kRequested, kArmed, kReached };

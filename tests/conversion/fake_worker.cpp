@@ -7,6 +7,7 @@
 //   hang                  stop answering (no progress, no result)
 //   grow <MB>             take that much memory, then hang
 //   retire                ask to be replaced after this document
+//   first                 hand the document back (status 12) unless it is this worker's first
 //   partial               leave a file as the library names its unfinished output, then hang
 //   nooutput              answer "converted" without writing the output
 // Otherwise it writes the output file: its input and output paths, each followed by a NUL.
@@ -39,8 +40,11 @@ void Send(const std::string& line)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+int gJobs = 0;  // documents this worker was given
+
 worker_protocol::Result Run(const worker_protocol::Job& job)
 {
+    ++gJobs;
     worker_protocol::Result result;
     if (const char* log = std::getenv("QM_FAKE_LOG"))
         std::ofstream(log, std::ios::app | std::ios::binary) << job.input << '\0';
@@ -84,6 +88,13 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
             for (size_t i = 0; block && i < bytes; i += 4096)
                 block[i] = 1;  // touched page by page, so it is really taken
             Hang();
+        } else if (verb == "first") {
+            if (gJobs > 1) {
+                result.exit_status = 12;
+                result.retire = true;
+                result.message = "wants a fresh worker";
+                return result;
+            }
         } else if (verb == "retire") {
             result.retire = true;
         } else if (verb == "partial") {

@@ -124,6 +124,30 @@ TEST_F(WorkerPoolTest, WorkersAreReplacedAfterSomeDocumentsAndWhenTheyAskTo)
     EXPECT_EQ(starts(), 3);
 }
 
+// A document handed back as needing a fresh engine is converted as the first document of a new
+// worker, once, while the other documents go on.
+TEST_F(WorkerPoolTest, DocumentHandedBackGoesFirstToAFreshWorker)
+{
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        QFile::remove(tmp.file(QStringLiteral("starts")));
+        WorkerPool pool(options(workers));
+        std::vector<WorkerJob> jobs;
+        for (const char* name : {"a.doc", "b.doc", "c.doc"})
+            jobs.push_back(job(doc(QString::fromLatin1(name))));
+        jobs.insert(jobs.begin() + 2, job(doc(QStringLiteral("changes.doc"), "first")));
+        int starts = 0;
+        QObject::connect(&pool, &WorkerPool::jobStarted, [&](const WorkerJob&) { ++starts; });
+
+        const auto results = runAll(pool, jobs);
+
+        ASSERT_EQ(results.size(), jobs.size());
+        for (const WorkerJob& j : jobs)
+            EXPECT_TRUE(results.at(j.input).ok()) << results.at(j.input).message.toStdString();
+        EXPECT_EQ(starts, 5);  // the handed-back document started twice
+    }
+}
+
 // Two documents that make the same TIFF are never converted at once: the later one starts
 // only after the earlier one has finished, and its file is the one that stays.
 TEST_F(WorkerPoolTest, SameOutputWaitsForTheEarlierJob)
