@@ -8,8 +8,8 @@
 # no page differs in more than 1% of its pixels; every other document fails with a message.
 #
 # Usage: bench/fidelity_check.sh [corpus folder]   (QM_BIN_DIR: folder of Quillmark.exe)
-#   QM_VIA=worker: convert every document through one conversion worker, one after another in
-#   the same engine, instead of one Quillmark.exe each; the figures must come out the same.
+#   QM_VIA=worker: convert the documents one after another through conversion workers, as the
+#   pool runs them, instead of one Quillmark.exe each; the figures must come out the same.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=${QM_BIN_DIR:-$top/build/bin}
@@ -37,22 +37,36 @@ echo "Exporting ${#docs[@]} documents to PDF with soffice..." >&2
 TMPDIR="$work/tmp" timeout 1800 soffice -env:UserInstallation="file://$work/profile" --headless \
     --convert-to "$pdf_filter" --outdir "$work/pdf" "${docs[@]}" > "$work/soffice.log" 2>&1
 
-# Through one worker: every document in one engine, so anything one document leaves behind
-# would show in the ones after it.
+# Through a worker: every document in one engine as long as the pool would keep it, so anything
+# one document leaves behind would show in the ones after it. Like the pool, a worker is
+# replaced when it asks to be, and a document it hands back goes first to a fresh one.
 declare -A via_rc via_message
 if [ "${QM_VIA:-}" = worker ]; then
-    echo "Converting ${#docs[@]} documents through one worker..." >&2
+    echo "Converting ${#docs[@]} documents through workers..." >&2
+    start_worker() {
+        coproc WORKER { TMPDIR="$work/tmp" QUILLMARK_TIMEOUT_SECONDS=900 exec "$bin/QuillmarkWorker.exe"; }
+        IFS= read -r _ <&"${WORKER[0]}"  # ready
+    }
+    stop_worker() { exec {WORKER[1]}>&-; wait "$WORKER_PID" 2>/dev/null; }
+    start_worker
+    i=0
     for doc in "${docs[@]}"; do
         stem=$(basename "$doc"); stem=${stem%.*}
-        printf 'convert\t%s\t%s\t\t0\t0\n' "${doc//%/%25}" "${work//%/%25}/tiff/$stem.tiff"
-    done | TMPDIR="$work/tmp" QUILLMARK_TIMEOUT_SECONDS=900 "$bin/QuillmarkWorker.exe" > "$work/worker.out"
-    i=0
-    while IFS=$'\t' read -r kind status _ _ _ message; do
-        [ "$kind" = result ] || continue
+        job=$(printf 'convert\t%s\t%s\t\t0\t0' "${doc//%/%25}" "${work//%/%25}/tiff/$stem.tiff")
+        while :; do
+            printf '%s\n' "$job" >&"${WORKER[1]}"
+            kind=
+            while [ "$kind" != result ]; do  # "progress" lines come while a document is in hand
+                IFS=$'\t' read -r kind status _ _ retire message <&"${WORKER[0]}" || break 2
+            done
+            if [ "$retire" = 1 ]; then stop_worker; start_worker; fi
+            [ "$status" = 12 ] || break
+        done
         via_rc[$i]=$status
         via_message[$i]=$message
         i=$((i + 1))
-    done < "$work/worker.out"
+    done
+    stop_worker
 fi
 
 printf '%-58s %-8s %-4s %9s %8s %8s  %s\n' document result lo pages strict% ink% message
@@ -66,7 +80,7 @@ for doc in "${docs[@]}"; do
     total=$((total + 1))
     if [ "${QM_VIA:-}" = worker ]; then
         rc=${via_rc[$((total - 1))]:-1}
-        message=${via_message[$((total - 1))]:-the worker gave no result}
+        message=${via_message[$((total - 1))]-the worker gave no result}
     else
         message=$(TMPDIR="$work/tmp" timeout 900 "$converter" "$doc" "$tiff" 2>&1 >/dev/null)
         rc=$?
