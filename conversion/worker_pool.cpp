@@ -56,8 +56,18 @@ int DefaultWorkerCount() { return std::max(1, QThread::idealThreadCount()); }
 
 void RemovePartialOutputs(const QString& output)
 {
+    // The converter's named temporary file is ".NAME.XXXXXXXX.part", NAME cut at a character
+    // boundary so that the whole fits the 255 bytes a file name may have.
     const QFileInfo info(output);
-    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    QByteArray kept = QFile::encodeName(info.fileName());
+    const qsizetype room = 255 - qsizetype(sizeof "..12345678.part" - 1);
+    if (kept.size() > room) {
+        qsizetype keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(kept[keep]) & 0xC0) == 0x80)
+            --keep;
+        kept.truncate(keep);
+    }
+    const QString prefix = QLatin1Char('.') + QFile::decodeName(kept) + QLatin1Char('.');
     QDir folder = info.dir();
     const QStringList names =
         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

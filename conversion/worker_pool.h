@@ -98,6 +98,7 @@ private:
     int startFailureStatus_ = 0;
 };
 
-// The files a worker ended mid-document may have left beside its output: the library writes
-// "<folder>/.<name>.<random>.part" and renames it into place only when complete.
+// The files a worker ended mid-document may have left beside its output. The library writes an
+// unnamed file where the file system allows it, and otherwise "<folder>/.<name>.<random>.part"
+// (the name cut to fit), renamed into place only when complete.
 void RemovePartialOutputs(const QString& output);

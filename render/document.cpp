@@ -106,14 +106,17 @@ void CheckImageOptions(const qm_image_options& options)
 
 std::unique_ptr<qm_document> OpenDocument(const std::string& path)
 {
-    const std::string absolute = AbsolutePath(path);
-    CheckReadableFile(absolute);
+    // The engine gets the file the kernel opens for the path, ".." after links included.
+    CheckReadableFile(path);
+    const std::string resolved = ResolvedPath(path);
+    if (resolved.empty())
+        throw Failure(QM_CANNOT_OPEN, ErrnoText(errno));
 
     Engine& engine = Engine::Instance();
     bool password_asked = false;
     auto document = std::make_unique<qm_document>();
-    document->path = absolute;
-    document->doc.reset(engine.Load(FileUrlFromPath(absolute), &password_asked));
+    document->path = path;
+    document->doc.reset(engine.Load(FileUrlFromPath(resolved), &password_asked));
     if (!document->doc) {
         if (password_asked)
             throw Failure(QM_PASSWORD_PROTECTED,
@@ -164,7 +167,22 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     description.x_dpi = options.x_dpi;
     description.y_dpi = options.y_dpi;
     description.total_pages = count;
-    TiffOutputFile output(AbsolutePath(tiff_path), description);
+    // BigTIFF only when the pages might not fit classic TIFF: readers that do not know it could
+    // not read such a file anyway.
+    uint64_t largest = 0;
+    for (int i = 0; i < count; ++i) {
+        const PageRect& rect = document.pages[first + i];
+        largest += LargestPageBytes(TwipsToPixels(rect.width, options.x_dpi),
+                                    TwipsToPixels(rect.height, options.y_dpi), options.color_mode);
+    }
+    description.big_tiff = NeedsBigTiff(largest);
+    // The output must not be the document itself under another name.
+    struct stat input {};
+    FileId input_id;
+    const bool input_known = ::stat(document.path.c_str(), &input) == 0;
+    input_id.device = input.st_dev;
+    input_id.inode = input.st_ino;
+    TiffOutputFile output(tiff_path, description, input_known ? &input_id : nullptr);
 
     const int encoders = PagePipeline::DefaultEncoders();
     PagePipeline pipeline(output, encoders, static_cast<size_t>(encoders) + 2);

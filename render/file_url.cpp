@@ -1,46 +1,18 @@
 #include "file_url.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
 
 namespace qm {
 
-std::string NormalizePath(const std::string& absolute_path)
+std::string ResolvedPath(const std::string& path)
 {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= absolute_path.size()) {
-        size_t slash = absolute_path.find('/', at);
-        if (slash == std::string::npos)
-            slash = absolute_path.size();
-        const std::string part = absolute_path.substr(at, slash - at);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = slash + 1;
-    }
-    std::string out;
-    for (const std::string& part : parts)
-        out += "/" + part;
-    return out.empty() ? "/" : out;
-}
-
-std::string AbsolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return NormalizePath(path);
-    std::vector<char> cwd(4096);
-    while (!::getcwd(cwd.data(), cwd.size())) {
-        if (cwd.size() > (1u << 20))
-            return path;
-        cwd.resize(cwd.size() * 2);
-    }
-    return NormalizePath(std::string(cwd.data()) + "/" + path);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
 }
 
 std::string FileUrlFromPath(const std::string& absolute_path)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -17,32 +18,42 @@ namespace qm {
 
 namespace {
 
-// The temporary name, kept where a watchdog thread can read it without locks.
-char gPartialPath[4096];
+// Names of file systems allow 255 bytes; the kernel's NAME_MAX.
+constexpr size_t kNameMax = 255;
+
+// A named temporary file of this process, kept where a watchdog thread can read it without
+// locks.
+std::atomic<int> gPartialFolder {-1};
+char gPartialName[kNameMax + 1];
 std::atomic<bool> gHasPartial {false};
 
-void RememberPartial(const std::string& path)
+void RememberPartial(int folder_fd, const std::string& name)
 {
-    if (path.size() >= sizeof gPartialPath)
+    if (name.size() > kNameMax)
         return;
-    std::memcpy(gPartialPath, path.c_str(), path.size() + 1);
+    std::memcpy(gPartialName, name.c_str(), name.size() + 1);
+    gPartialFolder.store(folder_fd);
     gHasPartial.store(true);
 }
 
 void ForgetPartial() { gHasPartial.store(false); }
 
-std::string FolderOf(const std::string& path)
+unsigned RandomNumber()
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    static std::random_device random;
+    return static_cast<unsigned>(random());
 }
 
-std::string NameOf(const std::string& path)
+// What a non-regular file in the way is, for the message.
+std::string KindOf(mode_t mode)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
 }
 
 struct FdHandle {
@@ -109,46 +120,126 @@ std::string TiffDateTimeNow()
 void RemovePartialOutput()
 {
     if (gHasPartial.load())
-        ::unlink(gPartialPath);
+        ::unlinkat(gPartialFolder.load(), gPartialName, 0);
 }
 
-TiffOutputFile::TiffOutputFile(const std::string& final_path, TiffDescription description)
-    : final_path_(final_path), description_(std::move(description))
+std::string PartialName(const std::string& name, unsigned random)
+{
+    const size_t room = kNameMax - std::strlen("..12345678.part");
+    size_t keep = std::min(name.size(), room);
+    // Never half a UTF-8 character: the pool matches names as text.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", random);
+    return "." + name.substr(0, keep) + "." + suffix + ".part";
+}
+
+uint64_t LargestPageBytes(int width, int height, int color_mode)
+{
+    const uint64_t samples = color_mode == QM_COLOR_RGB ? 3 : 1;
+    const uint64_t pixels = static_cast<uint64_t>(std::max(width, 1)) * std::max(height, 1);
+    const uint64_t raw = pixels * samples;
+    return raw + raw / 256 + 64 * 1024;
+}
+
+bool NeedsBigTiff(uint64_t largest_file_bytes)
+{
+    return largest_file_bytes > 0xFFFFFFFFull;
+}
+
+TiffOutputFile::TiffOutputFile(const std::string& final_path, TiffDescription description,
+                               const FileId* input, bool unnamed)
+    : description_(std::move(description))
 {
     InstallTiffMessageHandlers();
-    const std::string folder = FolderOf(final_path);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
-        throw Failure(QM_CANNOT_WRITE, "the output folder \"" + folder + "\" does not exist");
-    if (!S_ISDIR(st.st_mode))
-        throw Failure(QM_CANNOT_WRITE, "\"" + folder + "\" is not a folder");
-    if (::stat(final_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw Failure(QM_CANNOT_WRITE, "a folder of that name is in the way");
+    // The path goes to the kernel as given: its folder is everything before the last "/", so
+    // "missing/../x" needs "missing" and a link's ".." leads out of the link's target.
+    if (final_path.empty())
+        throw Failure(QM_CANNOT_WRITE, "no output file name was given");
+    if (final_path.back() == '/')
+        throw Failure(QM_CANNOT_WRITE, "it ends with \"/\", so it names a folder, not a file");
+    const size_t slash = final_path.rfind('/');
+    folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : final_path.substr(0, slash);
+    name_ = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
 
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        temp_path_ = folder + "/." + NameOf(final_path) + "." + suffix + ".part";
-        fd_ = ::open(temp_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                     0666);
-        if (fd_ < 0 && errno != EEXIST)
-            throw Failure(QM_CANNOT_WRITE, "cannot create a file in \"" + folder +
-                                               "\": " + ErrnoText(errno));
+    // Everything below works relative to the open folder, so the only limits on the path are
+    // the kernel's own.
+    folder_fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            throw Failure(QM_CANNOT_WRITE, "the output folder \"" + folder_ + "\" does not exist");
+        if (error == ENOTDIR)
+            throw Failure(QM_CANNOT_WRITE, "\"" + folder_ + "\" is not a folder");
+        throw Failure(QM_CANNOT_WRITE,
+                      "cannot open the output folder \"" + folder_ + "\": " + ErrnoText(error));
+    }
+    struct stat st {};
+    if (::fstatat(folder_fd_, name_.c_str(), &st, 0) == 0) {
+        std::string why;
+        if (S_ISDIR(st.st_mode))
+            why = "a folder of that name is in the way";
+        else if (input && st.st_dev == input->device && st.st_ino == input->inode)
+            why = "it is the document being converted";
+        else if (!S_ISREG(st.st_mode))
+            why = "it is " + KindOf(st.st_mode) + ", not a regular file";
+        if (!why.empty()) {
+            Discard();
+            throw Failure(QM_CANNOT_WRITE, why);
+        }
+    } else if (errno == ENAMETOOLONG) {
+        // Found now rather than after all pages are painted.
+        const int error = errno;
+        Discard();
+        throw Failure(QM_CANNOT_WRITE, ErrnoText(error));
+    }
+
+    if (unnamed) {
+        fd_ = ::openat(folder_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        // Refused by file systems without unnamed files (and kernels that predate them).
+        if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            const int error = errno;
+            Discard();
+            throw Failure(QM_CANNOT_WRITE,
+                          "cannot create a file in \"" + folder_ + "\": " + ErrnoText(error));
+        }
     }
     if (fd_ < 0)
-        throw Failure(QM_CANNOT_WRITE, "cannot create a file in \"" + folder + "\"");
-    RememberPartial(temp_path_);
-    tif_ = TIFFClientOpen(temp_path_.c_str(), "w", new FdHandle {fd_, &write_errno_}, FdRead,
-                          FdWrite, FdSeek, FdClose, FdSize, FdMap, FdUnmap);
+        CreateNamed();
+    tif_ = TIFFClientOpen(final_path.c_str(), description_.big_tiff ? "w8" : "w",
+                          new FdHandle {fd_, &write_errno_}, FdRead, FdWrite, FdSeek, FdClose,
+                          FdSize, FdMap, FdUnmap);
     if (!tif_)
         Fail("cannot start the TIFF file");
 }
 
+void TiffOutputFile::CreateNamed()
+{
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_name_ = PartialName(name_, RandomNumber());
+        fd_ = ::openat(folder_fd_, temp_name_.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0) {
+            const int error = errno;
+            temp_name_.clear();
+            if (error != EEXIST) {
+                Discard();
+                throw Failure(QM_CANNOT_WRITE, "cannot create a file in \"" + folder_ +
+                                                   "\": " + ErrnoText(error));
+            }
+        }
+    }
+    if (fd_ < 0) {
+        Discard();
+        throw Failure(QM_CANNOT_WRITE, "cannot create a file in \"" + folder_ + "\"");
+    }
+    RememberPartial(folder_fd_, temp_name_);
+}
+
 TiffOutputFile::~TiffOutputFile()
 {
-    if (!committed_)
-        Discard();
+    Discard();
 }
 
 void TiffOutputFile::Discard()
@@ -161,9 +252,15 @@ void TiffOutputFile::Discard()
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_path_.empty())
-        ::unlink(temp_path_.c_str());
     ForgetPartial();
+    if (!temp_name_.empty()) {
+        ::unlinkat(folder_fd_, temp_name_.c_str(), 0);
+        temp_name_.clear();
+    }
+    if (folder_fd_ >= 0) {
+        ::close(folder_fd_);
+        folder_fd_ = -1;
+    }
 }
 
 void TiffOutputFile::Fail(const std::string& what)
@@ -207,18 +304,47 @@ void TiffOutputFile::Commit()
         write_errno_ = errno;
         Fail("cannot finish the file");
     }
-    if (::close(fd_) != 0) {
+    if (temp_name_.empty()) {
+        LinkIntoPlace();
+    } else {
+        if (::close(fd_) != 0) {
+            fd_ = -1;
+            write_errno_ = errno;
+            Fail("cannot finish the file");
+        }
         fd_ = -1;
-        write_errno_ = errno;
-        Fail("cannot finish the file");
     }
-    fd_ = -1;
-    if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+    if (!temp_name_.empty() &&
+        ::renameat(folder_fd_, temp_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
         write_errno_ = errno;
         Fail("cannot put the file in place");
     }
-    committed_ = true;
     ForgetPartial();
+    temp_name_.clear();
+    Discard();
+}
+
+// Gives the unnamed file its name. A link cannot replace a file, so an older output is replaced
+// by linking under a temporary name and renaming that over it: the older file stays whole until
+// the new one is.
+void TiffOutputFile::LinkIntoPlace()
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    if (::linkat(AT_FDCWD, self, folder_fd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return;  // temp_name_ stays empty: nothing to rename
+    int error = errno;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const std::string name = PartialName(name_, RandomNumber());
+        if (::linkat(AT_FDCWD, self, folder_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp_name_ = name;
+            RememberPartial(folder_fd_, temp_name_);
+            return;
+        }
+        error = errno;
+    }
+    write_errno_ = error;
+    Fail("cannot put the file in place");
 }
 
 }  // namespace qm

@@ -144,7 +144,9 @@ TEST_F(WorkerPoolTest, DocumentHandedBackGoesFirstToAFreshWorker)
         ASSERT_EQ(results.size(), jobs.size());
         for (const WorkerJob& j : jobs)
             EXPECT_TRUE(results.at(j.input).ok()) << results.at(j.input).message.toStdString();
-        EXPECT_EQ(starts, 5);  // the handed-back document started twice
+        // With two workers, a worker that comes up late may take it fresh at once.
+        EXPECT_GE(starts, 4);
+        EXPECT_LE(starts, 5);
     }
 }
 

@@ -1,5 +1,7 @@
 // Every kind of failure: its own exit status, one line on standard error naming the file and
 // the reason, no file at the output path, an older output left as it was, nothing left behind.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -125,6 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                          *out = d.write("file") + "/out.tiff";
                      },
                      kExitCannotWrite, "not a folder", true, false},
+        FailureCase {"output_is_a_named_pipe",
+                     [](const TempDir& d, QString* in, QString* out, auto*) {
+                         *in = FixturePath("one_page.rtf");
+                         *out = d.file("out.tiff");
+                         ASSERT_EQ(::mkfifo(QFile::encodeName(*out).constData(), 0600), 0);
+                     },
+                     kExitCannotWrite, "named pipe, not a regular file", true, false},
+        FailureCase {"output_through_a_missing_folder",
+                     [](const TempDir& d, QString* in, QString* out, auto*) {
+                         *in = FixturePath("one_page.rtf");
+                         *out = d.file("missing/../out.tiff");
+                     },
+                     kExitCannotWrite, "does not exist", true, false},
+        FailureCase {"output_ends_with_a_slash",
+                     [](const TempDir& d, QString* in, QString* out, auto*) {
+                         *in = FixturePath("one_page.rtf");
+                         *out = d.file("out.tiff") + "/";
+                     },
+                     kExitCannotWrite, "names a folder", true, false},
+        FailureCase {"output_empty",
+                     [](const TempDir&, QString* in, QString* out, auto*) {
+                         *in = FixturePath("one_page.rtf");
+                         *out = "";
+                     },
+                     kExitCannotWrite, "no output file name", true, false},
         FailureCase {"engine_not_found",
                      [](const TempDir& d, QString* in, QString* out, QMap<QString, QString>* env) {
                          *in = FixturePath("one_page.rtf");
@@ -133,5 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      kExitEngineUnavailable, "QUILLMARK_OFFICE_DIR", false, true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(ConvertFailure, AnOutputThatIsTheDocumentLeavesTheDocumentAsItWas)
+{
+    TempDir dir;
+    dir.mkdir("x");
+    const QString input = dir.file("same.rtf");
+    ASSERT_TRUE(QFile::copy(FixturePath("one_page.rtf"), input));
+    const ConverterRun run = RunConverter({input, dir.file("x/../same.rtf")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitCannotWrite) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("document being converted")) << run.err.toStdString();
+    QFile original(FixturePath("one_page.rtf")), now(input);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), original.readAll());
+    EXPECT_EQ(FolderEntries(dir.path()), (QStringList {"same.rtf", "x"}));
+}
 
 }  // namespace

@@ -210,6 +210,30 @@ TEST(ConvertPaths, SpacesQuotesDollarsAndNonLatinLettersReachTheEngineUnchanged)
     EXPECT_EQ(FolderEntries(folder).size(), 2u);
 }
 
+TEST(ConvertPaths, DotDotAfterALinkNamesWhatTheKernelNames)
+{
+    TempDir dir;
+    dir.mkdir("far/away");
+    dir.mkdir("d");
+    ASSERT_TRUE(QFile::copy(FixturePath("one_page.rtf"), dir.file("far/in.rtf")));
+    ASSERT_TRUE(QFile::copy(FixturePath("three_pages.rtf"), dir.file("d/in.rtf")));
+    ASSERT_EQ(::symlink("../far/away", QFile::encodeName(dir.file("d/near")).constData()), 0);
+    ExpectConverted(dir.file("d/near/../in.rtf"), dir.file("d/near/../out.tiff"));
+    const std::vector<TiffPage> pages = ReadTiffPages(dir.file("far/out.tiff"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].document_name, "in.rtf");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("d/out.tiff")));
+}
+
+TEST(ConvertPaths, AnOutputNameOf255BytesIsWritten)
+{
+    TempDir dir;
+    const QString out = dir.file(QString(250, QLatin1Char('o')) + ".tiff");
+    ExpectConverted(FixturePath("one_page.rtf"), out);
+    EXPECT_EQ(ReadTiffPages(out).size(), 1u);
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 1);
+}
+
 TEST(ConvertFonts, CalibriAndCambriaComeOutInTheirMetricCompatibleSubstitutes)
 {
     TempDir dir;

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
+#include "temp_dir.h"
+
 namespace {
 
 TEST(FileUrl, PercentEncodesEverythingButUnreservedCharacters)
@@ -14,20 +19,20 @@ TEST(FileUrl, PercentEncodesEverythingButUnreservedCharacters)
     EXPECT_EQ(qm::FileUrlFromPath("/\xC3\xBC/\xE6\x96\x87.odt"), "file:///%C3%BC/%E6%96%87.odt");
 }
 
-TEST(FileUrl, NormalisesDotsAndDoubledSeparators)
+TEST(FileUrl, ResolvesThePathAsTheKernelDoes)
 {
-    EXPECT_EQ(qm::NormalizePath("/work/main/../shared//corpus/./a.doc"), "/work/shared/corpus/a.doc");
-    EXPECT_EQ(qm::NormalizePath("/../a"), "/a");
-    EXPECT_EQ(qm::NormalizePath("/"), "/");
-    EXPECT_EQ(qm::NormalizePath("/a/b/.."), "/a");
-}
-
-TEST(FileUrl, MakesRelativePathsAbsoluteAgainstTheWorkingFolder)
-{
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(qm::AbsolutePath("x/../y.doc"), qm::NormalizePath(std::string(cwd) + "/y.doc"));
-    EXPECT_EQ(qm::AbsolutePath("/abs/./y.doc"), "/abs/y.doc");
+    TempDir dir;
+    const std::string root = QFile::encodeName(dir.path()).toStdString();
+    dir.write("far/in.docx");
+    dir.write("d/in.docx");
+    ASSERT_EQ(::symlink("../far/away", (root + "/d/near").c_str()), 0);
+    dir.mkdir("far/away");
+    char real_root[PATH_MAX];
+    ASSERT_NE(::realpath(root.c_str(), real_root), nullptr);
+    // ".." after a link leaves the link's target, not the link's folder.
+    EXPECT_EQ(qm::ResolvedPath(root + "/d/near/../in.docx"), std::string(real_root) + "/far/in.docx");
+    EXPECT_EQ(qm::ResolvedPath(root + "//d/./in.docx"), std::string(real_root) + "/d/in.docx");
+    EXPECT_EQ(qm::ResolvedPath(root + "/missing/../d/in.docx"), "");
 }
 
 }  // namespace
