@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,6 +49,147 @@ bool WriteAll(int fd, const char* from, qsizetype size)
     return true;
 }
 
+QByteArray Joined(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// `path` (absolute) with its links resolved; a missing tail is kept as written, so a folder
+// still to be created has a name too. Empty when it cannot be resolved.
+QByteArray Resolved(const QByteArray& path)
+{
+    if (char* real = ::realpath(path.constData(), nullptr)) {
+        QByteArray result(real);
+        std::free(real);
+        return result;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    if (errno != ENOENT || slash < 0 || slash == path.size() - 1)
+        return {};
+    const QByteArray parent = Resolved(slash == 0 ? QByteArray("/") : path.left(slash));
+    return parent.isEmpty() ? parent : Joined(parent, path.mid(slash + 1));
+}
+
+// Anyone who may rename a folder's entries may swap everything below it for their own between
+// our checks and the start of a program by its path. That is the folder's owner, and anyone
+// with write access unless the sticky bit is set; in a sticky folder the owner of an entry may
+// still rename it, which the check of that entry (the next folder down) covers.
+QString WhyOthersCanRename(const struct stat& st)
+{
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        return QStringLiteral("other users may write to it without the sticky bit (mode %1)")
+            .arg(QString::number(st.st_mode & 07777, 8));
+    return {};
+}
+
+struct Walked {
+    int fd = -1;          // O_PATH descriptor of the folder when every folder passed
+    bool missing = false; // a folder on the way does not exist
+    QString why;          // otherwise, which folder failed and why
+};
+
+// Opens the absolute, link-free `path` one folder at a time from "/", checking every folder on
+// the way with WhyOthersCanRename and creating missing ones (mode 0700) when `create`. Done by
+// descriptor, so the checks are of the folders opened, not of what the path names later.
+Walked WalkFromRoot(const QByteArray& path, bool create)
+{
+    Walked walked;
+    if (!path.startsWith('/')) {
+        walked.why = QStringLiteral("it cannot be resolved");
+        return walked;
+    }
+    QByteArray at("/");
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QList<QByteArray> parts = path.split('/');
+    for (qsizetype i = 0;; ++i) {
+        struct stat st{};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            walked.missing = errno == ENOENT;
+            walked.why = QStringLiteral("%1: %2").arg(QFile::decodeName(at), Reason(errno));
+            break;
+        }
+        const QString why = WhyOthersCanRename(st);
+        if (!why.isEmpty()) {
+            walked.why = QStringLiteral("%1: %2").arg(QFile::decodeName(at), why);
+            break;
+        }
+        while (i < parts.size() && (parts[i].isEmpty() || parts[i] == "."))
+            ++i;
+        if (i == parts.size()) {
+            walked.fd = fd;
+            return walked;
+        }
+        const QByteArray& part = parts[i];
+        at = Joined(at, part);
+        int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create &&
+            (::mkdirat(fd, part.constData(), 0700) == 0 || errno == EEXIST))
+            next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(fd);
+        fd = next;
+        errno = err;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return walked;
+}
+
+QByteArray CacheFolder()
+{
+    QByteArray base = qgetenv("XDG_CACHE_HOME");
+    if (!base.startsWith('/')) {
+        base = qgetenv("HOME");
+        if (!base.startsWith('/'))
+            return {};
+        base += "/.cache";
+    }
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(base))) + "/quillmark-converter";
+}
+
+// Where the private folder goes.
+struct Location {
+    QByteArray folder; // resolved; holds the private folder
+    QByteArray name;   // the private folder's name in it
+    int fd = -1;       // O_PATH descriptor of `folder`; -1 when no safe folder was found
+    QString refused;   // why the temporary folder was passed over
+};
+
+// The temporary folder when nobody else can rename entries on the way to it; else the user's
+// runtime folder when it is their own private folder; else a folder in the user's cache,
+// created when `forUse`.
+Location Choose(bool forUse)
+{
+    const QByteArray uidName = "quillmark-" + QByteArray::number(::geteuid());
+    const QByteArray temp = Resolved(QFile::encodeName(TemporaryFolder()));
+    Walked walked = WalkFromRoot(temp, false);
+    if (walked.fd >= 0)
+        return {temp, uidName, walked.fd, {}};
+    const QString refused = walked.why;
+
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/')) {
+        const QByteArray real = Resolved(runtime);
+        walked = WalkFromRoot(real, false);
+        struct stat st{};
+        if (walked.fd >= 0 && ::fstat(walked.fd, &st) == 0 && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) == 0)
+            return {real, "quillmark-converter", walked.fd, refused};
+        if (walked.fd >= 0)
+            ::close(walked.fd);
+    }
+
+    const QByteArray cache = Resolved(CacheFolder());
+    if (!cache.isEmpty()) {
+        walked = WalkFromRoot(cache, forUse);
+        if (walked.fd >= 0 || (!forUse && walked.missing))
+            return {cache, "run", walked.fd, refused};
+    }
+    return {temp.isEmpty() ? QFile::encodeName(TemporaryFolder()) : temp, uidName, -1, refused};
+}
+
 } // namespace
 
 QString TemporaryFolder()
@@ -68,7 +210,10 @@ PrivateFolder::~PrivateFolder()
 
 QString PrivateFolder::pathForUser()
 {
-    return TemporaryFolder() + QStringLiteral("/quillmark-") + QString::number(::geteuid());
+    const Location location = Choose(false);
+    if (location.fd >= 0)
+        ::close(location.fd);
+    return QFile::decodeName(Joined(location.folder, location.name));
 }
 
 QString PrivateFolder::filePath(const QString& name) const
@@ -78,15 +223,28 @@ QString PrivateFolder::filePath(const QString& name) const
 
 void PrivateFolder::open()
 {
-    path_ = pathForUser();
-    const QByteArray native = QFile::encodeName(path_);
-    const bool created = ::mkdir(native.constData(), 0700) == 0;
-    if (!created && errno != EEXIST)
+    const Location location = Choose(true);
+    path_ = QFile::decodeName(Joined(location.folder, location.name));
+    if (location.fd < 0)
+        throw StepError(QStringLiteral("The temporary folder %1 is not safe to start programs from "
+                                       "(%2), and no folder of your own was found instead "
+                                       "(XDG_RUNTIME_DIR, or a cache folder in XDG_CACHE_HOME or "
+                                       "HOME). Set TMPDIR to a folder of your own, and start "
+                                       "again.")
+                            .arg(TemporaryFolder(), location.refused));
+    const char* name = location.name.constData();
+    const bool created = ::mkdirat(location.fd, name, 0700) == 0;
+    const int mkdirErr = errno;
+    const int fd = created || mkdirErr == EEXIST
+        ? ::openat(location.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+        : -1;
+    const int openErr = errno;
+    ::close(location.fd);
+    if (!created && mkdirErr != EEXIST)
         throw StepError(QStringLiteral("Could not create the folder %1: %2")
-                            .arg(path_, Reason(errno)));
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                            .arg(path_, Reason(mkdirErr)));
     if (fd < 0) {
-        const int err = errno;
+        const int err = openErr;
         if (err == ELOOP || err == ENOTDIR)
             throw StepError(QStringLiteral("%1 is not a folder of its own (it is a link or a "
                                            "file). Remove it and start again.")

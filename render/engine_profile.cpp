@@ -5,12 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "failure.h"
+#include "temp_folder.h"
 
 namespace qm {
 
@@ -26,10 +31,132 @@ const char* const kHiddenScreenMarks[] = {
     "LinksVisited",        "WriterDirectCursor",
 };
 
+// One property, on a line of its own: the engine writes each item in this very form when it
+// rewrites the file.
 std::string Item(const std::string& path, const std::string& name, const std::string& value)
 {
     return "<item oor:path=\"" + path + "\"><prop oor:name=\"" + name +
            "\" oor:op=\"fuse\"><value>" + value + "</value></prop></item>\n";
+}
+
+const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+const char kItemsEnd[] = "</oor:items>";
+
+// True when `line` is one whole element: tags balanced, nothing outside it, no comment,
+// CDATA or processing instruction. The engine stops reading the file at the first element it
+// cannot parse and drops everything after it, however intact the later items look.
+bool IsWholeElement(std::string_view line)
+{
+    std::vector<std::string_view> open;
+    size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] != '<') {
+            const size_t next = line.find('<', at);
+            if (open.empty() || next == std::string_view::npos)
+                return false;
+            at = next;
+            continue;
+        }
+        if (at + 1 >= line.size() || line[at + 1] == '!' || line[at + 1] == '?')
+            return false;
+        const bool closing = line[at + 1] == '/';
+        size_t end = at + 1;
+        char quote = 0;
+        for (; end < line.size(); ++end) {
+            const char c = line[end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            } else if (c == '<') {
+                return false;
+            }
+        }
+        if (end == line.size())
+            return false;
+        const size_t name_at = at + (closing ? 2 : 1);
+        const std::string_view name =
+            line.substr(name_at, line.find_first_of(" \t/>", name_at) - name_at);
+        if (name.empty())
+            return false;
+        if (closing) {
+            if (open.empty() || open.back() != name)
+                return false;
+            open.pop_back();
+        } else if (line[end - 1] != '/') {
+            open.push_back(name);
+        }
+        at = end + 1;
+        if (open.empty())
+            return at == line.size();
+    }
+    return false;
+}
+
+std::vector<std::string> ProfileItems(const std::string& office_version)
+{
+    std::vector<std::string> items;
+    const auto add = [&items](std::string item) { items.push_back(std::move(item)); };
+    add(Item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true"));
+    if (!office_version.empty())
+        add(Item("/org.openoffice.Setup/Product", "ooSetupLastVersion", office_version));
+    add(Item("/org.openoffice.Office.Common/Misc", "FirstRun", "false"));
+    add(Item("/org.openoffice.Office.Common/Misc", "UseLocking", "false"));
+    add(Item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"));
+    const std::string scripting = "/org.openoffice.Office.Common/Security/Scripting";
+    add(Item(scripting, "MacroSecurityLevel", "3"));
+    add(Item(scripting, "DisableMacrosExecution", "true"));
+    add(Item(scripting, "BlockUntrustedRefererLinks", "true"));
+    add(Item("/org.openoffice.Office.Writer/Content/Update", "Link", "2"));
+    add(Item("/org.openoffice.Office.Recovery/AutoSave", "Enabled", "false"));
+    add(Item("/org.openoffice.Office.Recovery/RecoveryInfo", "Enabled", "false"));
+    add(Item("/org.openoffice.Office.Linguistic/SpellChecking", "IsSpellAuto", "false"));
+    add(Item("/org.openoffice.Office.UI/ColorScheme", "CurrentColorScheme", "LibreOffice"));
+    const std::string scheme = "/org.openoffice.Office.UI/ColorScheme/ColorSchemes/"
+                               "org.openoffice.Office.UI:ColorScheme['LibreOffice']/";
+    for (const char* mark : kHiddenScreenMarks)
+        add(Item(scheme + mark, "IsVisible", "false"));
+    return items;
+}
+
+// Whether the engine will read every setting of ours from `xcu` with our value: each item
+// present as we write it and not set again elsewhere, and the file whole. The engine may
+// reorder the items and add its own when it rewrites the file, so the bytes may differ.
+bool HoldsSettings(const std::string& xcu, const std::vector<std::string>& items)
+{
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < xcu.size();) {
+        const size_t end = std::min(xcu.find('\n', at), xcu.size());
+        lines.push_back(std::string_view(xcu).substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() < 3 || lines[0] != kXmlDeclaration || lines[1].substr(0, 11) != "<oor:items " ||
+        lines[1].back() != '>' || lines.back() != kItemsEnd)
+        return false;
+    std::unordered_map<std::string_view, int> counts;
+    for (size_t i = 2; i + 1 < lines.size(); ++i) {
+        if (!IsWholeElement(lines[i]))
+            return false;
+        ++counts[lines[i]];
+    }
+    for (const std::string& item : items) {
+        const std::string_view whole(item.data(), item.size() - 1);  // without its line end
+        if (counts.count(whole) == 0)
+            return false;
+        // Another item for the same property, with another value, would win or lose by order.
+        const std::string_view start = whole.substr(0, whole.find(" oor:op="));
+        int settings = 0;
+        for (const auto& [line, count] : counts)
+            if (line.size() > start.size() && line.substr(0, start.size()) == start &&
+                (line[start.size()] == ' ' || line[start.size()] == '>'))
+                settings += count;
+        if (settings != 1)
+            return false;
+    }
+    return true;
 }
 
 // mkdir -p with mode 0700 for the folders it creates.
@@ -92,31 +219,14 @@ std::string CacheRoot()
 
 std::string ProfileSettingsXml(const std::string& office_version)
 {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-        "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
-    xml += Item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");
-    if (!office_version.empty())
-        xml += Item("/org.openoffice.Setup/Product", "ooSetupLastVersion", office_version);
-    xml += Item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
-    xml += Item("/org.openoffice.Office.Common/Misc", "UseLocking", "false");
-    xml += Item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
-    const std::string scripting = "/org.openoffice.Office.Common/Security/Scripting";
-    xml += Item(scripting, "MacroSecurityLevel", "3");
-    xml += Item(scripting, "DisableMacrosExecution", "true");
-    xml += Item(scripting, "BlockUntrustedRefererLinks", "true");
-    xml += Item("/org.openoffice.Office.Writer/Content/Update", "Link", "2");
-    xml += Item("/org.openoffice.Office.Recovery/AutoSave", "Enabled", "false");
-    xml += Item("/org.openoffice.Office.Recovery/RecoveryInfo", "Enabled", "false");
-    xml += Item("/org.openoffice.Office.Linguistic/SpellChecking", "IsSpellAuto", "false");
-    xml += Item("/org.openoffice.Office.UI/ColorScheme", "CurrentColorScheme", "LibreOffice");
-    const std::string scheme = "/org.openoffice.Office.UI/ColorScheme/ColorSchemes/"
-                               "org.openoffice.Office.UI:ColorScheme['LibreOffice']/";
-    for (const char* mark : kHiddenScreenMarks)
-        xml += Item(scheme + mark, "IsVisible", "false");
-    xml += "</oor:items>\n";
+    std::string xml = std::string(kXmlDeclaration) +
+                      "\n"
+                      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    for (const std::string& item : ProfileItems(office_version))
+        xml += item;
+    xml += std::string(kItemsEnd) + "\n";
     return xml;
 }
 
@@ -130,9 +240,17 @@ void PrepareProfile(const std::string& profile_dir, const std::string& office_ve
     const std::string stamp = "revision " + std::to_string(kProfileRevision) + "\n" + settings;
     const std::string stamp_path = profile_dir + "/quillmark-profile.stamp";
     const std::string xcu_path = user + "/registrymodifications.xcu";
-    struct stat st {};
-    if (ReadFile(stamp_path) == stamp && ::stat(xcu_path.c_str(), &st) == 0)
-        return;
+    // Checked at every start: the engine silently ignores a damaged file and, on a clean exit,
+    // rewrites it without our settings, while the stamp still says the profile is ready.
+    if (ReadFile(stamp_path) == stamp) {
+        if (HoldsSettings(ReadFile(xcu_path), ProfileItems(office_version)))
+            return;
+        // The engine may have run on this profile without our settings: keep nothing it wrote.
+        RemoveTree(user);
+        if (!MakeFolders(user))
+            throw Failure(QM_ENGINE_UNAVAILABLE, "cannot create the engine profile \"" + user +
+                                                     "\": " + ErrnoText(errno));
+    }
     WriteFileAtomically(xcu_path, settings);
     WriteFileAtomically(stamp_path, stamp);
 }

@@ -15,7 +15,9 @@ std::string CacheRoot();
 std::string ProfileSettingsXml(const std::string& office_version);
 
 // Writes "<profile>/user/registrymodifications.xcu" unless an earlier run wrote the same
-// settings (a stamp file remembers). Throws Failure on error.
+// settings (a stamp file remembers) and the engine will still read every one of them from the
+// file with our value; a profile that fails that check is built afresh. Throws Failure on
+// error.
 void PrepareProfile(const std::string& profile_dir, const std::string& office_version);
 
 struct ProfileChoice {

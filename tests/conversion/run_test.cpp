@@ -370,6 +370,126 @@ TEST_F(RunTest, PrivateFolderThatIsNotPrivateIsRefused)
     }
 }
 
+// Sets an environment variable, or unsets it for a null value, until the object goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray saved_;
+};
+
+// Programs start from the private folder by path. A temporary folder in which another user
+// could rename entries, itself or a folder above it, would let them swap the folder between
+// our checks and the start: the run uses a folder of the user's own instead, and converts.
+TEST_F(RunTest, TemporaryFolderOthersCanRenameInIsPassedOver)
+{
+    enum Where { InTemp, InRuntime, InCache, Nowhere };
+    struct Row {
+        const char* name;
+        bool belowOpenFolder; // the temporary folder sits in a folder open to everyone
+        mode_t tempMode;
+        uid_t tempOwner;      // 0: the user's own
+        mode_t runtimeMode;   // 0: XDG_RUNTIME_DIR unset
+        Where where;
+    };
+    std::vector<Row> rows = {
+        {"writable by everyone, without the sticky bit", false, 0777, 0, 0700, InRuntime},
+        {"writable by its group", false, 0770, 0, 0700, InRuntime},
+        {"below a folder writable by everyone", true, 0755, 0, 0700, InRuntime},
+        {"runtime folder open to others: the cache", false, 0777, 0, 0755, InCache},
+        {"no runtime folder: the cache", false, 0777, 0, 0, InCache},
+        {"no safe folder at all", false, 0777, 0, 0, Nowhere},
+        {"writable by everyone with the sticky bit, as /tmp", false, 01777, 0, 0700, InTemp},
+    };
+    if (::geteuid() == 0)
+        rows.push_back({"owned by another user", false, 0755, 1, 0700, InRuntime});
+    const QString uidName = QStringLiteral("quillmark-%1").arg(::geteuid());
+    int k = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.calls.clear();
+        list.clear();
+        const QString base = tmp.mkdir(QStringLiteral("case %1").arg(++k));
+        const QString temp = base + (row.belowOpenFolder ? QStringLiteral("/open/temp")
+                                                         : QStringLiteral("/temp"));
+        QDir().mkpath(temp);
+        if (row.belowOpenFolder)
+            ::chmod(QFile::encodeName(base + QStringLiteral("/open")).constData(), 0777);
+        ::chmod(QFile::encodeName(temp).constData(), row.tempMode);
+        if (row.tempOwner != 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(temp).constData(), row.tempOwner, row.tempOwner), 0);
+        }
+        const QString runtime = tmp.mkdir(QStringLiteral("case %1/runtime").arg(k));
+        ::chmod(QFile::encodeName(runtime).constData(), row.runtimeMode);
+        // Without a safe cache the home folder is open to everyone, so its cache is refused.
+        const QString home = tmp.mkdir(QStringLiteral("case %1/home").arg(k));
+        ::chmod(QFile::encodeName(home).constData(), 0777);
+        const QString cache = base + QStringLiteral("/cache");
+        const ScopedEnv tempVar("TEMP", QFile::encodeName(temp));
+        const ScopedEnv runtimeVar("XDG_RUNTIME_DIR",
+                                   row.runtimeMode ? QFile::encodeName(runtime) : QByteArray());
+        const ScopedEnv cacheVar("XDG_CACHE_HOME",
+                                 row.where == Nowhere ? QByteArray() : QFile::encodeName(cache));
+        const ScopedEnv homeVar("HOME", QFile::encodeName(home));
+        const QString expected =
+            row.where == InTemp      ? temp + u'/' + uidName
+            : row.where == InRuntime ? runtime + QStringLiteral("/quillmark-converter")
+            : row.where == InCache   ? cache + QStringLiteral("/quillmark-converter/run")
+                                     : QString();
+        if (row.where != Nowhere) {
+            EXPECT_EQ(privateFolder(), expected);
+        }
+        const QString a = doc(QStringLiteral("case %1/a.doc").arg(k));
+        addRow(a);
+        bool workerThere = false;
+        clock.onPoll = [&](int) {
+            workerThere = QFileInfo(expected + QStringLiteral("/QuillmarkWorker.exe")).isExecutable();
+        };
+
+        const qsizetype before = converted().size();
+        run();
+        clock.onPoll = nullptr;
+
+        EXPECT_EQ(QFileInfo::exists(temp + u'/' + uidName), row.where == InTemp);
+        if (row.where == Nowhere) {
+            const QStringList reports = prompts.texts(QStringLiteral("errorReport"));
+            ASSERT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports[0].contains(temp)) << reports[0].toStdString();
+            EXPECT_TRUE(reports[0].contains(QStringLiteral("at line 114")));
+            EXPECT_EQ(converted().size(), before);
+            EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.cache")));
+            EXPECT_FALSE(QFileInfo::exists(runtime + QStringLiteral("/quillmark-converter")));
+            continue;
+        }
+        EXPECT_TRUE(workerThere);
+        EXPECT_EQ(converted().mid(before), QStringList({a}));
+        EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+        EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(expected).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        expectIdle();
+    }
+}
+
 // The converter missing from the program: each document says so, also past 32,767 rows.
 TEST_F(RunTest, WithoutPayloadsEveryDocumentFailsPastSixteenBitCounts)
 {

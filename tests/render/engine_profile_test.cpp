@@ -8,6 +8,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include "temp_dir.h"
@@ -33,6 +36,41 @@ TEST(EngineProfile, SettingsKeepDocumentsFromRunningCodeOrFetchingFiles)
     EXPECT_EQ(qm::ProfileSettingsXml("").find("ooSetupLastVersion"), std::string::npos);
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Our settings as the engine leaves them when it rewrites the file on a clean exit: the same
+// items in another order, with items of its own among them.
+std::string RewrittenByTheEngine(const std::string& ours)
+{
+    std::vector<std::string> lines = Lines(ours);
+    std::reverse(lines.begin() + 2, lines.end() - 1);
+    lines.insert(lines.begin() + 4,
+                 "<item oor:path=\"/org.openoffice.Setup/L10N\"><prop oor:name=\"ooLocale\" "
+                 "oor:op=\"fuse\"><value>en-US</value></prop></item>");
+    lines.insert(lines.end() - 1,
+                 "<item oor:path=\"/org.openoffice.Office.Views/Windows\"><node "
+                 "oor:name=\"SplitWindow0\" oor:op=\"replace\"><prop oor:name=\"Visible\" "
+                 "oor:op=\"fuse\"><value xsi:nil=\"true\"/></prop><node oor:name=\"UserData\">"
+                 "<prop oor:name=\"UserItem\" oor:op=\"fuse\" oor:type=\"xs:string\"><value>"
+                 "V1,2,0</value></prop></node></node></item>");
+    return Joined(lines);
+}
+
 TEST(EngineProfile, IsWrittenOnceAndAgainWhenTheInstallChanges)
 {
     TempDir dir;
@@ -41,12 +79,87 @@ TEST(EngineProfile, IsWrittenOnceAndAgainWhenTheInstallChanges)
     qm::PrepareProfile(profile, "7.4");
     EXPECT_NE(Read(xcu).find("<value>7.4</value>"), std::string::npos);
 
-    dir.write("profile/user/registrymodifications.xcu", "kept");
+    const std::string rewritten = RewrittenByTheEngine(Read(xcu));
+    dir.write("profile/user/registrymodifications.xcu", QByteArray::fromStdString(rewritten));
     qm::PrepareProfile(profile, "7.4");
-    EXPECT_EQ(Read(xcu), "kept");
+    EXPECT_EQ(Read(xcu), rewritten);
 
     qm::PrepareProfile(profile, "7.5");
     EXPECT_NE(Read(xcu).find("<value>7.5</value>"), std::string::npos);
+}
+
+// A ready profile whose settings file the engine would not read as we wrote it is built
+// afresh at the next start, with nothing kept that the engine wrote while it ran without our
+// settings. The engine drops everything after the first element it cannot parse.
+TEST(EngineProfile, DamagedSettingsRebuildTheProfile)
+{
+    const std::string ours = qm::ProfileSettingsXml("7.4");
+    const std::string macrosOff =
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+        "oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value></prop></item>";
+    ASSERT_NE(ours.find(macrosOff), std::string::npos);
+    const auto edited = [](std::function<void(std::vector<std::string>&)> edit) {
+        std::vector<std::string> lines = Lines(RewrittenByTheEngine(qm::ProfileSettingsXml("7.4")));
+        edit(lines);
+        return Joined(lines);
+    };
+    std::string macrosOn = macrosOff;
+    macrosOn.replace(macrosOn.find("true"), 4, "false");
+    const std::string intact = RewrittenByTheEngine(ours);
+
+    struct Row {
+        const char* name;
+        std::string xcu;
+        bool rebuilt;
+    };
+    const Row rows[] = {
+        {"intact, as the engine rewrites it", intact, false},
+        {"garbage", "garbage\n", true},
+        {"empty", "", true},
+        {"cut short", intact.substr(0, intact.size() / 2), true},
+        {"one of our items missing",
+         edited([&](auto& lines) { lines.erase(std::find(lines.begin(), lines.end(), macrosOff)); }),
+         true},
+        {"one of ours with another value",
+         edited([&](auto& lines) { *std::find(lines.begin(), lines.end(), macrosOff) = macrosOn; }),
+         true},
+        {"one of ours set again with another value",
+         edited([&](auto& lines) { lines.insert(lines.end() - 1, macrosOn); }), true},
+        {"an unfinished element before ours",
+         edited([](auto& lines) {
+             lines.insert(lines.begin() + 2, "<item oor:path=\"/x\"><prop oor:name=\"y\"");
+         }),
+         true},
+        {"the list closed before ours",
+         edited([](auto& lines) { lines.insert(lines.begin() + 2, "</oor:items>"); }), true},
+        {"ours inside a comment",
+         edited([](auto& lines) {
+             lines.insert(lines.begin() + 2, "<!--");
+             lines.insert(lines.end() - 1, "-->");
+         }),
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string profile = dir.file("profile").toStdString();
+        qm::PrepareProfile(profile, "7.4");
+        dir.write("profile/user/registrymodifications.xcu", QByteArray::fromStdString(row.xcu));
+        // Something the engine wrote into the profile meanwhile.
+        const QString engineFile = dir.write("profile/user/basic/Standard/Module1.xba", "macro");
+
+        qm::PrepareProfile(profile, "7.4");
+
+        EXPECT_EQ(Read(dir.file("profile/user/registrymodifications.xcu")),
+                  row.rebuilt ? ours : row.xcu);
+        EXPECT_EQ(QFile::exists(engineFile), !row.rebuilt);
+        // Once rebuilt, the profile is ready again and kept as it is.
+        if (row.rebuilt) {
+            dir.write("profile/user/registrymodifications.xcu", QByteArray::fromStdString(intact));
+            qm::PrepareProfile(profile, "7.4");
+            EXPECT_EQ(Read(dir.file("profile/user/registrymodifications.xcu")), intact);
+        }
+    }
 }
 
 TEST(EngineProfile, CachedProfileLivesInAPrivateFolder)
