@@ -1,0 +1,76 @@
+#pragma once
+// Drives the warm workers through a batch: hands them the documents a few at a time (so a
+// batch of 100,000 never sits in memory twice), skips what is up to date, and records every
+// document that finishes.
+
+#include <QObject>
+#include <QSet>
+#include <deque>
+#include <vector>
+
+#include "worker_pool.h"
+
+class BatchTally;
+class OutputFolders;
+
+struct BatchItem {
+    QString input;
+    QString output;
+    QString relativeFolder;  // the output's folder below OUTPUT_DIR
+    QString note;            // why the output has another name than the plain one; else empty
+};
+
+struct BatchJobSettings {
+    QString color;  // empty: the worker's default
+    int xDpi = 0;   // 0: the worker's default
+    int yDpi = 0;
+    bool skipExisting = false;
+};
+
+class BatchRun : public QObject {
+    Q_OBJECT
+public:
+    enum class End { Finished, Stopped, EngineUnavailable };
+
+    BatchRun(std::vector<BatchItem> items, BatchJobSettings settings,
+             const WorkerPoolOptions& poolOptions, OutputFolders& folders, BatchTally& tally,
+             QObject* parent = nullptr);
+
+    void start();
+    // Drops the documents not yet started and stops those in hand; finished() follows once the
+    // workers have let go of them. What a stopped worker had begun to write is removed.
+    void stop();
+
+    End end() const { return end_; }
+    // Why the engine could not run, with End::EngineUnavailable.
+    const QString& engineFailure() const { return engineFailure_; }
+
+signals:
+    void finished();
+
+private:
+    void feed();
+    void onJobFinished(const WorkerJobResult& result);
+    bool keepAfterStop(int exitStatus) const;
+    void stopPool(End why);
+    void checkDone();
+    void later(void (BatchRun::*step)());
+
+    std::vector<BatchItem> items_;
+    BatchJobSettings settings_;
+    WorkerPool pool_;
+    OutputFolders& folders_;
+    BatchTally& tally_;
+    size_t next_ = 0;
+    std::deque<size_t> again_;  // stopped by a signal of their own: converted once more
+    QSet<size_t> triedAgain_;
+    bool stopping_ = false;
+    bool done_ = false;
+    End end_ = End::Finished;
+    int engineFailuresInARow_ = 0;
+    bool anyConverted_ = false;
+    QString engineFailure_;
+};
+
+// True when the TIFF exists as a file and was written after the document last changed.
+bool OutputIsUpToDate(const QString& input, const QString& output);

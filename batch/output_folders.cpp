@@ -1,0 +1,79 @@
+#include "output_folders.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
+bool MakeOutputRoot(const QString& outputDir, QString* error)
+{
+    const QByteArray path = QFile::encodeName(outputDir);
+    for (qsizetype end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        const QByteArray prefix = path.left(end);
+        if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST) {
+            const int reason = errno;
+            *error = QStringLiteral("cannot create the output folder \"%1\": %2")
+                         .arg(QFile::decodeName(prefix), ErrorText(reason));
+            return false;
+        }
+    }
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = QStringLiteral("the output folder \"%1\" is not a folder").arg(outputDir);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFolders::make(const QString& relative, QString* error)
+{
+    if (relative.isEmpty() || made_.contains(relative))
+        return true;
+    int fd = ::open(QFile::encodeName(root_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int reason = errno;
+        *error = QStringLiteral("cannot open the output folder \"%1\": %2")
+                     .arg(root_, ErrorText(reason));
+        return false;
+    }
+    QString done = root_;
+    for (const QString& part : relative.split(u'/')) {
+        const QByteArray name = QFile::encodeName(part);
+        done += u'/' + part;
+        if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
+            const int reason = errno;
+            *error = QStringLiteral("cannot create the folder \"%1\": %2")
+                         .arg(done, ErrorText(reason));
+            ::close(fd);
+            return false;
+        }
+        const int next =
+            ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int openError = errno;
+        ::close(fd);
+        if (next < 0) {
+            *error = openError == ELOOP || openError == ENOTDIR
+                         ? QStringLiteral("\"%1\" is in the way: it is a link or a file, not a "
+                                          "folder")
+                               .arg(done)
+                         : QStringLiteral("cannot open the folder \"%1\": %2")
+                               .arg(done, ErrorText(openError));
+            return false;
+        }
+        fd = next;
+    }
+    ::close(fd);
+    made_.insert(relative);
+    return true;
+}

@@ -1,0 +1,103 @@
+#include "progress_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kRedrawMs = 200;
+
+QString Duration(double seconds)
+{
+    const qint64 s = static_cast<qint64>(std::llround(seconds));
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString Rate(const BatchFigures& f)
+{
+    return f.seconds > 0 ? QString::number(f.pages / f.seconds, 'f', 1) : QStringLiteral("0.0");
+}
+
+}  // namespace
+
+QString ProgressText(const BatchFigures& f)
+{
+    QString text = QStringLiteral("%1/%2 documents, %3 pages, %4 pages/s")
+                       .arg(f.done)
+                       .arg(f.total)
+                       .arg(f.pages)
+                       .arg(Rate(f));
+    if (f.failed > 0)
+        text += QStringLiteral(", %1 failed").arg(f.failed);
+    // Documents finished so far say how long the rest will take; skipped ones cost nothing and
+    // would make the guess too short.
+    const int worked = f.done - f.skipped;
+    if (worked > 0 && f.done < f.total)
+        text += QStringLiteral(", about %1 left")
+                    .arg(Duration(f.seconds / worked * (f.total - f.done)));
+    return text;
+}
+
+QString SummaryText(const BatchFigures& f)
+{
+    return QStringLiteral("%1 converted, %2 failed, %3 skipped, %4 pages in %5 s (%6 pages/s)")
+        .arg(f.converted)
+        .arg(f.failed)
+        .arg(f.skipped)
+        .arg(f.pages)
+        .arg(QString::number(f.seconds, 'f', 1), Rate(f));
+}
+
+ProgressLine::ProgressLine(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) { clock_.start(); }
+
+void ProgressLine::show(const BatchFigures& figures, bool now)
+{
+    if (!terminal_)
+        return;
+    const qint64 ms = clock_.elapsed();
+    if (!now && ms - lastDrawMs_ < kRedrawMs)
+        return;
+    lastDrawMs_ = ms;
+    // Back to the line's start and clear it: a shorter line leaves nothing of the longer one.
+    write("\r\x1b[K" + ProgressText(figures).toUtf8());
+    shown_ = true;
+}
+
+void ProgressLine::print(const QString& line)
+{
+    QByteArray bytes = line.toUtf8() + '\n';
+    if (shown_)
+        bytes.prepend("\r\x1b[K");
+    shown_ = false;
+    lastDrawMs_ = -1000000;  // the next show() draws again at once
+    write(bytes);
+}
+
+void ProgressLine::finish()
+{
+    if (shown_)
+        write("\r\x1b[K");
+    shown_ = false;
+}
+
+void ProgressLine::write(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= n;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the batch says on standard error while it runs and at its end. On a terminal, one
+// progress line redrawn in place; otherwise nothing until the end, so that a log holds no
+// carriage returns.
+
+#include <QElapsedTimer>
+#include <QString>
+
+struct BatchFigures {
+    int done = 0;        // documents finished (converted, failed or skipped)
+    int total = 0;
+    int converted = 0;
+    int failed = 0;
+    int skipped = 0;
+    qint64 pages = 0;    // pages of the converted documents
+    double seconds = 0;  // since the batch started
+};
+
+// "12/100 documents, 340 pages, 21.3 pages/s, about 1:05 left"
+QString ProgressText(const BatchFigures& figures);
+
+// "97 converted, 2 failed, 1 skipped, 2840 pages in 131.0 s (21.7 pages/s)"
+QString SummaryText(const BatchFigures& figures);
+
+class ProgressLine {
+public:
+    // fd: where to write (standard error); the line is drawn only when fd is a terminal.
+    explicit ProgressLine(int fd);
+
+    bool drawing() const { return terminal_; }
+    // Redraws the line, at most a few times a second unless `now`.
+    void show(const BatchFigures& figures, bool now = false);
+    // Writes a whole line of text; the progress line, if drawn, is taken away first and drawn
+    // again by the next show().
+    void print(const QString& line);
+    // Takes the progress line away for good.
+    void finish();
+
+private:
+    void write(const QByteArray& bytes);
+
+    int fd_;
+    bool terminal_;
+    bool shown_ = false;
+    QElapsedTimer clock_;
+    qint64 lastDrawMs_ = -1000000;
+};

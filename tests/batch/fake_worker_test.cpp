@@ -1,0 +1,202 @@
+// quillmark-batch with a stand-in worker (fake_worker.cpp) in place of QuillmarkWorker.exe:
+// the batch is copied into a folder of its own with the stand-in beside it, since it only ever
+// starts the worker found beside itself. Covers what the real engine cannot be made to do on
+// demand: a document that hangs, a worker stopped from outside, an engine that cannot start.
+// Also the exit statuses decided before any worker starts, and the terminal's progress line.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "batch_process.h"
+#include "temp_dir.h"
+
+namespace {
+
+// The real batch program with the stand-in worker beside it.
+QString BatchWithFakeWorker(const TempDir& dir)
+{
+    const QString bin = dir.mkdir("bin");
+    const QString batch = bin + "/quillmark-batch";
+    EXPECT_TRUE(QFile::copy(BatchExe(), batch));
+    EXPECT_TRUE(QFile::copy(FAKE_WORKER, bin + "/QuillmarkWorker.exe"));
+    return batch;
+}
+
+TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
+{
+    TempDir dir;
+    const QString batch = BatchWithFakeWorker(dir);
+    const QString marker = dir.file("stopped-once.marker");
+    dir.write("in/1.docx", "pages 2\n");
+    dir.write("in/2.docx", "hang\n");
+    dir.write("in/3.docx", "fail 6 cannot open the document: the document is password-protected\n");
+    dir.write("in/4.docx", "stopped-once " + marker.toUtf8() + "\n");
+    dir.write("in/5.docx", "pages 1\n");
+    const QString out = dir.file("out");
+    const QString report = dir.file("report.jsonl");
+
+    // One worker, so the documents after the hanging one need its replacement.
+    const BatchOutcome run =
+        RunBatch({"--jobs", "1", "--color", "GRAY", "--resolution", "204x196", "--report", report,
+                  "-o", out, dir.file("in")},
+                 {{"QUILLMARK_TIMEOUT_SECONDS", "1"}}, batch, 60000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+
+    const QMap<QString, QJsonObject> lines = ReportByInput(report);
+    ASSERT_EQ(lines.size(), 5) << run.err.toStdString();
+    const auto status = [&](const char* name) {
+        return lines.value(dir.file(QStringLiteral("in/") + name)).value("status").toString();
+    };
+    const auto message = [&](const char* name) {
+        return lines.value(dir.file(QStringLiteral("in/") + name)).value("message").toString();
+    };
+    EXPECT_EQ(status("1.docx"), "converted");
+    EXPECT_EQ(status("2.docx"), "failed");
+    EXPECT_TRUE(message("2.docx").contains("no progress for 1 seconds")) << message("2.docx").toStdString();
+    EXPECT_EQ(status("3.docx"), "failed");
+    EXPECT_EQ(message("3.docx"), "cannot open the document: the document is password-protected");
+    EXPECT_EQ(status("4.docx"), "converted") << "a worker stopped from outside costs no document";
+    EXPECT_TRUE(QFile::exists(marker));
+    EXPECT_EQ(status("5.docx"), "converted");
+    EXPECT_EQ(lines.value(dir.file("in/1.docx")).value("pages").toInt(), 2);
+
+    EXPECT_EQ(FilesBelow(out), QStringList({"1.tiff", "4.tiff", "5.tiff"}));
+    QFile written(out + "/1.tiff");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "converted gray 204x196\n") << "the job's options reach the worker";
+    EXPECT_TRUE(run.err.contains("3 converted, 2 failed, 0 skipped, 4 pages")) << run.err.toStdString();
+    EXPECT_EQ(ProcessesLeft(dir.file("bin/QuillmarkWorker.exe"), BatchTempFolder()), QList<qint64>());
+}
+
+TEST(BatchFakeWorker, EngineThatCannotStartStopsTheBatchAtOnce)
+{
+    TempDir dir;
+    const QString batch = BatchWithFakeWorker(dir);
+    for (int i = 1; i <= 20; ++i)
+        dir.write(QStringLiteral("in/%1.docx").arg(i), "pages 1\n");
+    const QString report = dir.file("report.jsonl");
+    const BatchOutcome run = RunBatch({"--jobs", "1", "--report", report, "-o", dir.file("out"),
+                                       dir.file("in")},
+                                      {{"FAKE_WORKER_START_FAILS", "4"}}, batch, 60000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("no document can be converted")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("LibreOffice is not available: fake")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("19 of 20 documents not converted")) << run.err.toStdString();
+    EXPECT_EQ(ReportLines(report).size(), 1);
+}
+
+struct StatusCase {
+    const char* name;
+    std::function<QStringList(const TempDir&)> args;
+    QMap<QString, QString> env;
+    int exitCode;
+    const char* says;
+};
+
+class BatchExitStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(BatchExitStatus, ExitsWithItsStatusAndSaysWhy)
+{
+    TempDir dir;
+    const StatusCase& c = GetParam();
+    const BatchOutcome run = RunBatch(c.args(dir), c.env, BatchExe(), 60000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchExitStatus,
+    testing::Values(
+        StatusCase{"QtParserError",
+                   [](const TempDir& d) { return QStringList{"--frobnicate", "-o", d.file("o"), d.path()}; },
+                   {}, 2, "quillmark-batch: Unknown option 'frobnicate'."},
+        StatusCase{"InvalidSettingInTheEnvironment",
+                   [](const TempDir& d) { return QStringList{"-o", d.file("o"), d.path()}; },
+                   {{"QUILLMARK_RESOLUTION", "fine"}}, 2, "QUILLMARK_RESOLUTION is \"fine\""},
+        StatusCase{"OutputFolderCannotBeMade",
+                   [](const TempDir& d) {
+                       d.write("file");
+                       return QStringList{"-o", d.file("file/o"), d.path()};
+                   },
+                   {}, 2, "cannot create the output folder"},
+        StatusCase{"ReportCannotBeWritten",
+                   [](const TempDir& d) {
+                       return QStringList{"--report", d.file("no/r.jsonl"), "-o", d.file("o"), d.path()};
+                   },
+                   {}, 2, "cannot write the report"},
+        StatusCase{"NoDocumentsIsNotAFailure",
+                   [](const TempDir& d) {
+                       d.write("in/notes.txt");
+                       return QStringList{"-o", d.file("o"), d.file("in")};
+                   },
+                   {}, 0, "no documents found"},
+        StatusCase{"MissingInputFails",
+                   [](const TempDir& d) { return QStringList{"-o", d.file("o"), d.file("gone.docx")}; },
+                   {}, 1, "failed: cannot read \""}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// Everything the program writes to a terminal, until it ends; its exit status in *status.
+QByteArray RunOnATerminal(const QString& program, const QStringList& args, int* status)
+{
+    std::vector<QByteArray> storage = {QFile::encodeName(program)};
+    for (const QString& a : args)
+        storage.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStorage;
+    for (const QString& e : BatchEnvironment().toStringList())
+        envStorage.push_back(e.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envStorage)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    QByteArray seen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the program has ended
+        seen.append(buffer, n);
+    }
+    ::close(master);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return seen;
+}
+
+TEST(BatchFakeWorker, ProgressLineIsRedrawnInPlaceOnATerminal)
+{
+    TempDir dir;
+    const QString batch = BatchWithFakeWorker(dir);
+    for (int i = 1; i <= 3; ++i)
+        dir.write(QStringLiteral("in/%1.docx").arg(i), "pages 4\n");
+    int status = -1;
+    const QByteArray seen =
+        RunOnATerminal(batch, {"--jobs", "1", "-o", dir.file("out"), dir.file("in")}, &status);
+    EXPECT_EQ(status, 0) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("\r\x1b[K1/3 documents, 4 pages")) << seen.toStdString();
+    // The line is taken away before the summary, which stands on a line of its own.
+    EXPECT_TRUE(seen.contains("\r\x1b[Kquillmark-batch: 3 converted, 0 failed, 0 skipped, 12 pages"))
+        << seen.toStdString();
+    EXPECT_TRUE(seen.endsWith("pages/s)\r\n")) << seen.toStdString();
+}
+
+}  // namespace

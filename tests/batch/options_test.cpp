@@ -1,0 +1,96 @@
+// The command line: what a valid one gives the batch, and every kind of bad usage refused with
+// exit status 2 and a message that names what is wrong.
+#include <gtest/gtest.h>
+
+#include "batch_options.h"
+
+namespace {
+
+CommandLine Parse(QStringList args)
+{
+    args.prepend(QStringLiteral("quillmark-batch"));
+    return ParseCommandLine(args);
+}
+
+TEST(BatchOptions, ValidCommandLineGivesEveryValue)
+{
+    const CommandLine line =
+        Parse({"--jobs", "3", "--color", "GRAY", "--resolution", "204X196", "--report", "r.jsonl",
+               "--skip-existing", "-o", "out", "in", "--", "-odd name.docx"});
+    ASSERT_TRUE(line.run) << line.text.toStdString();
+    const BatchOptions& o = line.options;
+    EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.color, "gray");
+    EXPECT_EQ(o.xDpi, 204);
+    EXPECT_EQ(o.yDpi, 196);
+    EXPECT_EQ(o.reportPath, "r.jsonl");
+    EXPECT_TRUE(o.skipExisting);
+    EXPECT_EQ(o.outputDir, "out");
+    EXPECT_EQ(o.inputs, QStringList({"in", "-odd name.docx"}));
+}
+
+TEST(BatchOptions, LeftOutOptionsKeepTheDefaults)
+{
+    const CommandLine line = Parse({"-oout", "a.docx"});
+    ASSERT_TRUE(line.run) << line.text.toStdString();
+    EXPECT_EQ(line.options.outputDir, "out");
+    EXPECT_EQ(line.options.jobs, 0);
+    EXPECT_EQ(line.options.color, "");
+    EXPECT_EQ(line.options.xDpi, 0);
+    EXPECT_EQ(line.options.yDpi, 0);
+    EXPECT_EQ(line.options.reportPath, "");
+    EXPECT_FALSE(line.options.skipExisting);
+
+    const CommandLine single = Parse({"--resolution", "300", "-o", "out", "a.docx"});
+    EXPECT_EQ(single.options.xDpi, 300);
+    EXPECT_EQ(single.options.yDpi, 300);
+}
+
+TEST(BatchOptions, HelpGoesToStandardOutputWithStatusZero)
+{
+    const CommandLine line = Parse({"--help"});
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exitStatus, 0);
+    EXPECT_TRUE(line.text.startsWith(UsageLine())) << line.text.toStdString();
+    EXPECT_TRUE(line.text.contains("--skip-existing"));
+}
+
+struct BadUsage {
+    const char* name;
+    QStringList args;
+    const char* says;  // part of the message
+};
+
+class BatchBadUsage : public testing::TestWithParam<BadUsage> {};
+
+TEST_P(BatchBadUsage, ExitsTwoNamingTheProblemAboveTheUsageLine)
+{
+    const CommandLine line = Parse(GetParam().args);
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exitStatus, 2);
+    EXPECT_TRUE(line.text.startsWith("quillmark-batch: ")) << line.text.toStdString();
+    EXPECT_TRUE(line.text.contains(GetParam().says)) << line.text.toStdString();
+    EXPECT_TRUE(line.text.endsWith(UsageLine() + "\n")) << line.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchBadUsage,
+    testing::Values(
+        BadUsage{"UnknownOption", {"--colour", "gray", "-o", "out", "in"}, "Unknown option 'colour'"},
+        BadUsage{"MissingValue", {"in", "-o"}, "Missing value after '-o'"},
+        BadUsage{"NoOutput", {"in"}, "no output folder"},
+        BadUsage{"EmptyOutput", {"-o", "", "in"}, "no output folder"},
+        BadUsage{"NoInput", {"-o", "out"}, "no INPUT"},
+        BadUsage{"EmptyInput", {"-o", "out", ""}, "an INPUT is empty"},
+        BadUsage{"OutputTwice", {"-o", "a", "--output", "b", "in"}, "--output is given 2 times"},
+        BadUsage{"JobsZero", {"--jobs", "0", "-o", "out", "in"}, "--jobs is \"0\""},
+        BadUsage{"JobsTooMany", {"--jobs", "65", "-o", "out", "in"}, "from 1 to 64"},
+        BadUsage{"JobsNotANumber", {"--jobs", "+2", "-o", "out", "in"}, "--jobs is \"+2\""},
+        BadUsage{"ColorUnknown", {"--color", "grey", "-o", "out", "in"}, "--color is \"grey\"; expected color, gray or bw"},
+        BadUsage{"ResolutionTooLow", {"--resolution", "49", "-o", "out", "in"}, "--resolution is \"49\""},
+        BadUsage{"ResolutionHalf", {"--resolution", "204x", "-o", "out", "in"}, "horizontal x vertical"},
+        BadUsage{"ResolutionTooHigh", {"--resolution", "300x601", "-o", "out", "in"}, "from 50 to 600"},
+        BadUsage{"ReportEmpty", {"--report", "", "-o", "out", "in"}, "--report needs a file name"}),
+    [](const testing::TestParamInfo<BadUsage>& info) { return std::string(info.param.name); });
+
+}  // namespace
