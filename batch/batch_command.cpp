@@ -115,6 +115,13 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         Say(error);
         return kExitStatusUsage;
     }
+    // The workers read only below the inputs and write only below the output folder, so a
+    // document cannot bring in a file it merely names. A document reached through a link to
+    // elsewhere widens them when its turn comes.
+    for (const QString& input : options.inputs)
+        pool.readRoots << (QFileInfo(input).isDir() ? input : QFileInfo(input).absolutePath());
+    pool.readRoots.removeDuplicates();
+    pool.writeRoots = {options.outputDir};
     ReportWriter report;
     if (!options.reportPath.isEmpty() && !report.open(options.reportPath, &error)) {
         Say(error);

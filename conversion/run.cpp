@@ -55,6 +55,14 @@ int TimeoutSeconds()
     return ok && seconds >= 1 && seconds <= 86400 ? seconds : 600;
 }
 
+// A limit the user set is a ceiling on each document; the default one only ends a stuck one.
+bool TimeoutIsCeiling()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("QUILLMARK_TIMEOUT_SECONDS", &ok);
+    return ok && seconds >= 1 && seconds <= 86400;
+}
+
 // What the bar shows while documents are with the workers: the most recently started one,
 // the share finished, and the "Please wait.. N" counter when nothing has moved for a while.
 struct RunDisplay {
@@ -157,6 +165,26 @@ void RunConversion(const RunContext& c)
         poolOptions.workerProgram = folder.filePath(PayloadFileName(kWorkerPayload));
         poolOptions.workers = WorkerCountFrom(c.app.settings.read(SettingKey::Workers));
         poolOptions.timeoutSeconds = TimeoutSeconds();
+        poolOptions.timeoutIsCeiling = TimeoutIsCeiling();
+        // The workers read only the listed documents' folders and write only where this run
+        // saves, so a document cannot bring in another file it names. Rows added during the
+        // run are not converted by it.
+        for (int row = 0; row < c.list.topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = c.list.topLevelItem(row);
+            if (!item)
+                continue;
+            QString folder = GetFolderOfPath(item->text(0));
+            if (folder.isEmpty())
+                folder = QStringLiteral(".");
+            poolOptions.readRoots << folder;
+            if (c.option2.isChecked())
+                poolOptions.writeRoots << folder;
+        }
+        if (c.option1.isChecked())
+            poolOptions.writeRoots << GetFolderOfPath(
+                CollapseDoubleBackslashes(c.text1.text() + sep + QStringLiteral("x.tiff")));
+        poolOptions.readRoots.removeDuplicates();
+        poolOptions.writeRoots.removeDuplicates();
         WorkerPool pool(poolOptions);
         RealRunClock realClock;
         RunClock& clock = c.clock ? *c.clock : realClock;

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -86,12 +88,15 @@ struct WorkerPool::Worker {
     qint64 lastProgressMs = 0;
     int documents = 0;
     bool ending = false;  // the process has ended: no job may be sent to it
+    int rootsGeneration = 0;  // the folders it was started with
     // Why the pool ended this worker itself, for the document in hand.
     int endStatus = 0;
     QString endReason;
     // What the worker said when it could not start.
     int failedStatus = 0;
     QString failedReason;
+    // The worker's TMPDIR: what its engine leaves there when it dies goes with it.
+    std::unique_ptr<QTemporaryDir> tempFolder;
 };
 
 WorkerPool::WorkerPool(WorkerPoolOptions options, QObject* parent)
@@ -139,8 +144,49 @@ int WorkerPool::inHand() const
 
 void WorkerPool::submit(const WorkerJob& job)
 {
-    queue_.push_back(job);
+    WorkerJob queued = job;
+    if (coverFoldersOf(job)) {
+        // Workers started with the narrower folders finish what they have and go.
+        for (auto& w : workers_)
+            if (w->state == Worker::State::Ready && !w->ending)
+                retire(*w);
+    }
+    queued.rootsGeneration = rootsGeneration_;
+    queue_.push_back(queued);
     dispatch();
+}
+
+bool WorkerPool::coverFoldersOf(const WorkerJob& job)
+{
+    if (options_.readRoots.isEmpty() && options_.writeRoots.isEmpty())
+        return false;  // files are not confined
+    // Compared as the kernel finds them: a folder reached through a link is where it leads.
+    const auto real = [](const QString& path) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    };
+    const auto covered = [&real](const QStringList& roots, const QString& folder) {
+        const QString wanted = real(folder);
+        return std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
+            const QString r = real(root);
+            return wanted == r || wanted.startsWith(r == QLatin1String("/") ? r : r + u'/');
+        });
+    };
+    bool grew = false;
+    const QString input = QFileInfo(job.input).absolutePath();
+    const QString output = QFileInfo(job.output).absolutePath();
+    if (!covered(options_.readRoots, input)) {
+        options_.readRoots << input;
+        grew = true;
+    }
+    if (!covered(options_.writeRoots, output)) {
+        options_.writeRoots << output;
+        grew = true;
+    }
+    if (grew)
+        ++rootsGeneration_;
+    return grew;
 }
 
 void WorkerPool::stop()
@@ -174,6 +220,32 @@ void WorkerPool::startWorker(Worker& w)
     QProcessEnvironment env = options_.environment;
     env.insert(QStringLiteral("QUILLMARK_TIMEOUT_SECONDS"), QString::number(options_.timeoutSeconds));
     env.insert(QStringLiteral("QUILLMARK_MEMORY_LIMIT_MB"), QString::number(options_.memoryLimitMb));
+    // The worker confines itself to these folders (protocol fields, so any path survives).
+    env.remove(QStringLiteral("QUILLMARK_WORKER_READ"));
+    env.remove(QStringLiteral("QUILLMARK_WORKER_WRITE"));
+    if (!options_.readRoots.isEmpty() || !options_.writeRoots.isEmpty()) {
+        const auto fields = [](const QStringList& folders) {
+            std::vector<std::string> encoded;
+            for (const QString& folder : folders)
+                encoded.push_back(QFile::encodeName(folder).toStdString());
+            std::string line = worker_protocol::Line(encoded);
+            line.pop_back();  // its line feed
+            return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
+        };
+        env.insert(QStringLiteral("QUILLMARK_WORKER_READ"), fields(options_.readRoots));
+        env.insert(QStringLiteral("QUILLMARK_WORKER_WRITE"), fields(options_.writeRoots));
+    }
+    env.remove(QStringLiteral("QUILLMARK_TIMEOUT_CEILING"));
+    if (options_.timeoutIsCeiling)
+        env.insert(QStringLiteral("QUILLMARK_TIMEOUT_CEILING"), QStringLiteral("1"));
+    const QString base = env.value(QStringLiteral("TMPDIR"));
+    auto tempFolder = std::make_unique<QTemporaryDir>(
+        (QDir::isAbsolutePath(base) && QFileInfo(base).isDir() ? base : QDir::tempPath()) +
+        QStringLiteral("/quillmark-worker-XXXXXX"));
+    if (tempFolder->isValid()) {
+        env.insert(QStringLiteral("TMPDIR"), tempFolder->path());
+        env.remove(QStringLiteral("TEMP"));
+    }
     process->setProcessEnvironment(env);
     process->setProgram(options_.workerProgram);
     process->setStandardErrorFile(QProcess::nullDevice());
@@ -191,6 +263,8 @@ void WorkerPool::startWorker(Worker& w)
         }
     });
     w = Worker{};
+    w.tempFolder = std::move(tempFolder);
+    w.rootsGeneration = rootsGeneration_;
     w.process = process;
     w.state = Worker::State::Starting;
     process->start(QIODevice::ReadWrite);
@@ -207,7 +281,8 @@ void WorkerPool::dispatch()
             continue;
         const bool fresh = w->documents == 0;
         auto next = std::find_if(queue_.begin(), queue_.end(), [&](const WorkerJob& job) {
-            return !outputInHand(job.output) && (fresh || !job.firstInWorker);
+            return !outputInHand(job.output) && (fresh || !job.firstInWorker) &&
+                   w->rootsGeneration >= job.rootsGeneration;
         });
         if (next == queue_.end())
             continue;
@@ -270,6 +345,8 @@ void WorkerPool::onLine(Worker& w, const QByteArray& line)
         return;
     if (fields[0] == "ready" && w.state == Worker::State::Starting) {
         w.state = Worker::State::Ready;
+        if (w.rootsGeneration < rootsGeneration_)
+            retire(w);  // started before the folders grew
         dispatch();
     } else if (fields[0] == "progress") {
         w.lastProgressMs = w.jobClock.isValid() ? w.jobClock.elapsed() : 0;
@@ -296,7 +373,7 @@ void WorkerPool::onLine(Worker& w, const QByteArray& line)
                             result->exit_status == kStatusStopped ||
                             result->exit_status == kStatusTooMuchMemory;
         w.ending = w.ending || ending;
-        const bool tired = ending || result->retire || w.documents >= options_.documentsPerWorker ||
+        const bool tired = ending || result->retire || w.rootsGeneration < rootsGeneration_ || w.documents >= options_.documentsPerWorker ||
                            result->resident_kb / 1024 > options_.recycleAboveMb;
         finishJob(w, result->exit_status, result->pages,
                   QString::fromStdString(result->message));
@@ -375,6 +452,7 @@ void WorkerPool::onEnded(Worker& w, int exitCode, bool crashed)
     }
     w.state = Worker::State::Down;
     w.job.reset();
+    w.tempFolder.reset();
     if (failedToStart && !queue_.empty()) {
         // A worker that cannot start fails one waiting document with its reason; the next
         // document gets a new start, so a lasting fault fails each document with its reason
@@ -397,10 +475,15 @@ void WorkerPool::checkWorkers()
     for (auto& w : workers_) {
         if (w->state != Worker::State::Busy || !w->process || !w->endReason.isEmpty())
             continue;
-        const qint64 quietMs = w->jobClock.elapsed() - w->lastProgressMs;
-        if (quietMs > options_.timeoutSeconds * 1000LL + graceMs) {
+        // Under a ceiling the whole document counts, progress or not.
+        const qint64 countedMs = options_.timeoutIsCeiling
+                                     ? w->jobClock.elapsed()
+                                     : w->jobClock.elapsed() - w->lastProgressMs;
+        if (countedMs > options_.timeoutSeconds * 1000LL + graceMs) {
             w->endStatus = kStatusTimeout;
-            w->endReason = QStringLiteral("gave up on %1: no progress for %2 seconds")
+            w->endReason = (options_.timeoutIsCeiling
+                                ? QStringLiteral("gave up on %1: not converted within %2 seconds")
+                                : QStringLiteral("gave up on %1: no progress for %2 seconds"))
                                .arg(Quoted(w->job->input))
                                .arg(options_.timeoutSeconds);
             kill(*w);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ struct WorkerJob {
     int yDpi = 0;
     qint64 tag = 0;  // the caller's own number for the job
     bool firstInWorker = false;  // set by the pool: only a fresh worker may take it
+    int rootsGeneration = 0;     // set by the pool: the folders a worker must have been given
 };
 
 struct WorkerJobResult {
@@ -39,10 +41,18 @@ struct WorkerPoolOptions {
     QString workerProgram;            // absolute path of QuillmarkWorker.exe
     int workers = 0;                  // 0: one per core
     int timeoutSeconds = 600;         // a document making no progress this long fails
+    bool timeoutIsCeiling = false;    // ... or, when the user set the limit, taking this long
     int memoryLimitMb = 4096;         // a worker above this while converting is ended
     int documentsPerWorker = 250;     // a worker is replaced after this many documents
     int recycleAboveMb = 1024;        // ... or when it holds more memory than this afterwards
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The folders the jobs' documents are read from and their outputs written into (below
+    // them included). A worker reads and writes no other files of the user, so a document
+    // cannot bring in a file it merely names. Both empty: the workers' files are not confined
+    // (their network always is). Folders must exist when a worker starts. A job outside them
+    // adds its folders, and the workers are replaced before they take it.
+    QStringList readRoots;
+    QStringList writeRoots;
 };
 
 // One per core, at least 1.
@@ -89,11 +99,14 @@ private:
     void kill(Worker& w);
     void checkWorkers();
     bool outputInHand(const QString& output) const;
+    // Widens the folders the workers may use so that they cover the job's; true when they grew.
+    bool coverFoldersOf(const WorkerJob& job);
 
     WorkerPoolOptions options_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::deque<WorkerJob> queue_;
     bool stopped_ = false;
+    int rootsGeneration_ = 0;  // grows whenever the folders given to new workers grow
     QString startFailure_;  // why the last worker could not start
     int startFailureStatus_ = 0;
 };

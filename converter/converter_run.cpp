@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "confinement.h"
 #include "convert_document.h"
 #include "env_options.h"
 #include "exit_status.h"
 #include "library_loader.h"
 #include "messages.h"
+#include "supervisor.h"
 #include "watchdog.h"
 
 namespace {
@@ -29,6 +31,7 @@ struct Conversion {
 int ConvertInEngine(void* user)
 {
     auto& c = *static_cast<Conversion*>(user);
+    CatchStopSignals();  // the engine has just put its own handlers in place
     // The document is not closed: the process ends next, and closing costs time.
     ConvertDocument(*c.api, c.input, c.output, ImageOptionsFor(*c.api, c.settings, -1, 0, 0),
                     /*close=*/false, &c.result);
@@ -38,7 +41,7 @@ int ConvertInEngine(void* user)
 [[noreturn]] void Finish(int message_fd, int exit_status, const std::string& message)
 {
     if (!message.empty())
-        WriteMessageLine(message_fd, message);
+        WriteMessageLine(message_fd, WithConfinementNote(message));
     // A quick exit: the output is on disk, and the engine's shutdown only costs time.
     _exit(exit_status);
 }
@@ -52,7 +55,6 @@ int RunConverter(int argc, char** argv)
         std::fflush(stdout);
         return kExitSuccess;
     }
-    BlockStopSignals();
 
     Conversion c;
     c.input = argv[1];
@@ -61,15 +63,23 @@ int RunConverter(int argc, char** argv)
     if (!ReadConverterSettings(&c.settings, &error))
         Finish(STDERR_FILENO, kExitBadOption,
                "cannot convert \"" + PrintablePath(c.input) + "\": " + error);
+    const TimeLimit limit {c.settings.timeout_seconds, c.settings.timeout_given};
+
+    // From here on this is the child: the process that loads the library and the engine and
+    // opens the document. It is confined here, while it is the only thread and before the
+    // library loads; the supervising parent stays free to clean up after it.
+    const int message_fd = RunSupervised(c.input, limit);
+    ConfineConverter(argv[1], argv[2]);
 
     DocumentLibraryApi api;
     if (!LoadDocumentLibrary(OwnFolder(), &api, &error))
-        Finish(STDERR_FILENO, kExitLibraryMissing,
+        Finish(message_fd, kExitLibraryMissing,
                "cannot convert \"" + PrintablePath(c.input) + "\": " + error);
     c.api = &api;
 
-    const int message_fd = SilenceEngineOutput();
-    StartWatchdog(api, c.settings.timeout_seconds, c.input, message_fd);
+    if (const int quiet_copy = SilenceEngineOutput(); quiet_copy != STDERR_FILENO)
+        ::close(quiet_copy);  // our line goes to the parent instead
+    StartWatchdog(api, limit, c.input, message_fd);
 
     qm_result start {};
     const int status = api.engine_run(&ConvertInEngine, &c, &start);

@@ -87,6 +87,7 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
         if (!seconds)
             return false;
         settings->timeout_seconds = *seconds;
+        settings->timeout_given = true;
     }
     return true;
 }

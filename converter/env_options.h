@@ -24,6 +24,7 @@ struct ConverterSettings {
     std::optional<Resolution> resolution;  // unset: the library's default
     std::optional<int> color_mode;         // unset: the library's default
     int timeout_seconds = kDefaultTimeoutSeconds;
+    bool timeout_given = false;  // QUILLMARK_TIMEOUT_SECONDS was set: the limit is a ceiling
 };
 
 // Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR and QUILLMARK_TIMEOUT_SECONDS; unset or empty

@@ -1,13 +1,32 @@
 #include "watchdog.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <mutex>
 #include <thread>
 
 #include "exit_status.h"
 #include "messages.h"
+
+namespace {
+
+// The handler's only work: one byte, the signal's number, into a pipe the watchdog polls.
+int gStopPipe[2] = {-1, -1};
+
+void OnStopSignal(int signal_number)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal_number);
+    [[maybe_unused]] const ssize_t n = ::write(gStopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
 
 sigset_t StopSignals()
 {
@@ -26,22 +45,47 @@ double MonotonicSeconds()
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
-void BlockStopSignals()
+void CatchStopSignals()
 {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (::pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            gStopPipe[0] = gStopPipe[1] = -1;
+    });
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    action.sa_flags = SA_RESTART;
+    sigfillset(&action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal_number, &action, nullptr);
     const sigset_t set = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void StartWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
-                   const std::string& document, int message_fd)
+int WaitForStopSignal(int timeout_ms)
 {
-    std::thread([api, timeout_seconds, document, message_fd] {
-        const sigset_t set = StopSignals();
+    pollfd p {gStopPipe[0], POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0)
+        return 0;
+    unsigned char byte = 0;
+    return ::read(gStopPipe[0], &byte, 1) == 1 ? byte : 0;
+}
+
+std::string TimeLimitMessage(const std::string& document, TimeLimit limit)
+{
+    return "gave up on " + document +
+           (limit.ceiling ? ": not converted within " : ": no progress for ") +
+           std::to_string(limit.seconds) + " seconds (QUILLMARK_TIMEOUT_SECONDS)";
+}
+
+void StartWatchdog(const DocumentLibraryApi& api, TimeLimit limit, const std::string& document,
+                   int message_fd)
+{
+    std::thread([api, limit, document, message_fd] {
         unsigned long long seen = api.progress();
         double last_change = MonotonicSeconds();
         for (;;) {
-            const timespec second {1, 0};
-            const int signal_number = sigtimedwait(&set, nullptr, &second);
+            const int signal_number = WaitForStopSignal(1000);
             if (signal_number > 0) {
                 api.abandon();
                 WriteMessageLine(message_fd, "stopped while converting \"" +
@@ -50,15 +94,13 @@ void StartWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
                 _exit(kExitInterrupted);
             }
             const unsigned long long now_seen = api.progress();
-            if (now_seen != seen) {
+            if (now_seen != seen && !limit.ceiling) {
                 seen = now_seen;
                 last_change = MonotonicSeconds();
-            } else if (MonotonicSeconds() - last_change >= timeout_seconds) {
+            } else if (MonotonicSeconds() - last_change >= limit.seconds) {
                 api.abandon();
                 WriteMessageLine(message_fd,
-                                 "gave up on \"" + PrintablePath(document) + "\": no progress for " +
-                                     std::to_string(timeout_seconds) +
-                                     " seconds (QUILLMARK_TIMEOUT_SECONDS)");
+                                 TimeLimitMessage("\"" + PrintablePath(document) + "\"", limit));
                 _exit(kExitTimeout);
             }
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "confinement.h"
 #include "convert_document.h"
 #include "env_options.h"
 #include "exit_status.h"
@@ -83,13 +84,15 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
     WorkerJobEnds();
     result.exit_status = ExitStatusFor(status);
     if (status != QM_OK)
-        result.message = FailureMessage(job.input, job.output, status, outcome.message);
+        result.message =
+            WithConfinementNote(FailureMessage(job.input, job.output, status, outcome.message));
     return result;
 }
 
 int ServeInEngine(void* user)
 {
     const Worker& w = *static_cast<Worker*>(user);
+    CatchStopSignals();  // the engine has just put its own handlers in place
     if (!w.channel->Send(worker_protocol::Line({"ready"})))
         return 0;
     LineReader reader(w.input_fd);
@@ -139,7 +142,9 @@ int RunWorker(int argc, char** argv)
         std::fflush(stdout);
         return kExitBadOption;
     }
-    BlockStopSignals();
+    // While this is the only thread: the engine starts no thread of its own before it.
+    ConfineWorker();
+    CatchStopSignals();
 
     // The driver's lines and our answers get descriptors of their own; the engine sees the
     // null device on all three standard streams.
@@ -169,7 +174,11 @@ int RunWorker(int argc, char** argv)
             kExitLibraryMissing);
     w.api = &api;
 
-    StartWorkerWatchdog(api, w.settings.timeout_seconds, *memory_limit_kb, channel);
+    // The driver passes its limit always, and says when the user set it: only then is it a
+    // ceiling on each document.
+    const char* ceiling = std::getenv("QUILLMARK_TIMEOUT_CEILING");
+    const TimeLimit limit {w.settings.timeout_seconds, ceiling && std::string(ceiling) == "1"};
+    StartWorkerWatchdog(api, limit, *memory_limit_kb, channel);
     qm_result start {};
     if (api.engine_run(&ServeInEngine, &w, &start) < 0)
         channel.SendAndExit(

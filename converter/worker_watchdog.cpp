@@ -88,17 +88,15 @@ void WorkerJobEnds()
     gBusy = false;
 }
 
-void StartWorkerWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
+void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit,
                          long long memory_limit_kb, ResultChannel& channel)
 {
-    std::thread([api, timeout_seconds, memory_limit_kb, &channel] {
-        const sigset_t set = StopSignals();
+    std::thread([api, limit, memory_limit_kb, &channel] {
         unsigned long long seen = api.progress();
         unsigned long long job_seen = 0;
         double last_change = MonotonicSeconds();
         for (;;) {
-            const timespec second {1, 0};
-            const int signal_number = sigtimedwait(&set, nullptr, &second);
+            const int signal_number = WaitForStopSignal(1000);
             std::unique_lock<std::mutex> lock(gJobMutex);
             const std::string document = "\"" + PrintablePath(gInput) + "\"";
             if (signal_number > 0) {
@@ -122,18 +120,17 @@ void StartWorkerWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
             const unsigned long long now_seen = api.progress();
             if (gBusy && job_seen == gJobNumber && now_seen != seen)
                 channel.Send(worker_protocol::Line({"progress"}));  // the driver's sign of life
-            if (now_seen != seen || job_seen != gJobNumber || !gBusy) {
+            // Under a ceiling the clock starts with the document and progress does not reset it.
+            if ((now_seen != seen && !limit.ceiling) || job_seen != gJobNumber || !gBusy) {
                 seen = now_seen;
                 job_seen = gJobNumber;
                 last_change = MonotonicSeconds();
                 continue;
             }
-            if (MonotonicSeconds() - last_change >= timeout_seconds) {
+            seen = now_seen;
+            if (MonotonicSeconds() - last_change >= limit.seconds) {
                 api.abandon();
-                channel.SendAndExit(FailedResult(kExitTimeout,
-                                                 "gave up on " + document + ": no progress for " +
-                                                     std::to_string(timeout_seconds) +
-                                                     " seconds (QUILLMARK_TIMEOUT_SECONDS)"),
+                channel.SendAndExit(FailedResult(kExitTimeout, TimeLimitMessage(document, limit)),
                                     kExitTimeout);
             }
         }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "library_loader.h"
+#include "watchdog.h"
 
 // The worker's channel to its driver. Lines are written whole, one at a time, from the job
 // thread and the watchdog alike.
@@ -23,9 +24,9 @@ private:
 // The worker's resident memory now, from /proc; 0 when it cannot be read.
 long long ResidentKilobytes();
 
-// Starts the watchdog thread; stop signals must already be blocked (BlockStopSignals).
-// memory_limit_kb 0: no ceiling.
-void StartWorkerWatchdog(const DocumentLibraryApi& api, int timeout_seconds,
+// Starts the watchdog thread; stop signals must already be caught (CatchStopSignals). The
+// limit applies to each document on its own. memory_limit_kb 0: no ceiling.
+void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit,
                          long long memory_limit_kb, ResultChannel& channel);
 
 // A document is in hand from Begin to End; the time limit and the ceiling apply only then.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,6 +168,22 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     description.x_dpi = options.x_dpi;
     description.y_dpi = options.y_dpi;
     description.total_pages = count;
+    // A page size in the document can ask for any size at all: refuse before anything is
+    // written rather than allocate without bound.
+    for (int i = 0; i < count; ++i) {
+        const PageRect& rect = document.pages[first + i];
+        const uint64_t bytes = PageImageBytes(rect, options.x_dpi, options.y_dpi);
+        if (bytes > kMaxPageImageBytes || rect.width > INT_MAX || rect.height > INT_MAX)
+            throw Failure(QM_RENDER_FAILED,
+                          "page " + std::to_string(first + i + 1) + " is too large to paint (" +
+                              std::to_string(rect.width / 1440) + " x " +
+                              std::to_string(rect.height / 1440) + " inches; at " +
+                              std::to_string(options.x_dpi) + " dpi its image would take " +
+                              (bytes == UINT64_MAX ? std::string("more than 16 EB")
+                                                   : std::to_string(bytes >> 20) + " MB") +
+                              ", more than the " + std::to_string(kMaxPageImageBytes >> 20) +
+                              " MB a page may take)");
+    }
     // BigTIFF only when the pages might not fit classic TIFF: readers that do not know it could
     // not read such a file anyway.
     uint64_t largest = 0;
@@ -192,12 +209,14 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         PageImage page;
         page.index = i;
         page.color_mode = options.color_mode;
-        page.width = std::max(1, TwipsToPixels(rect.width, options.x_dpi));
-        page.height = std::max(1, TwipsToPixels(rect.height, options.y_dpi));
-        bgra.assign(static_cast<size_t>(page.width) * page.height * 4, 0);
-        document.doc->paintTile(bgra.data(), page.width, page.height, static_cast<int>(rect.x),
-                                static_cast<int>(rect.y), static_cast<int>(rect.width),
-                                static_cast<int>(rect.height));
+        page.width = TwipsToPixels(rect.width, options.x_dpi);
+        page.height = TwipsToPixels(rect.height, options.y_dpi);
+        bgra.assign(static_cast<size_t>(page.width) * page.height * 4, 0);  // clear: white
+        // A page of no width or height shows nothing; the engine is not asked to scale to it.
+        if (rect.width > 0 && rect.height > 0)
+            document.doc->paintTile(bgra.data(), page.width, page.height,
+                                    static_cast<int>(rect.x), static_cast<int>(rect.y),
+                                    static_cast<int>(rect.width), static_cast<int>(rect.height));
         page.rows.resize(RowBytes(page.width, page.color_mode) * page.height);
         ConvertBgraRows(bgra.data(), page.width, page.height, page.color_mode, page.rows.data());
         BumpProgress();

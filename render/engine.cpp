@@ -73,7 +73,7 @@ int Engine::Run(qm_job job, void* user)
         throw Failure(QM_ENGINE_UNAVAILABLE, office.error);
 
     // The engine leaves temporary folders behind on a quick exit: give it one of ours.
-    temp_folder_ = MakePrivateFolder(BaseTempFolder(), "quillmark-engine-");
+    temp_folder_ = MakePrivateTempFolder("quillmark-engine-");
     if (temp_folder_.size() < sizeof gTempFolder) {
         std::memcpy(gTempFolder, temp_folder_.c_str(), temp_folder_.size() + 1);
         gHasTempFolder.store(true);

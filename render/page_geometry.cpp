@@ -1,9 +1,23 @@
 #include "page_geometry.h"
 
+#include <climits>
 #include <cstdio>
 #include <sstream>
 
 namespace qm {
+
+namespace {
+
+long Magnitude(long value) { return value == LONG_MIN ? LONG_MAX : (value < 0 ? -value : value); }
+
+// Pixels as a wide number, for sizes that may not fit an int.
+unsigned __int128 WidePixels(long twips, int dpi)
+{
+    return (static_cast<unsigned __int128>(Magnitude(twips)) * static_cast<unsigned>(dpi) + 720) /
+           1440;
+}
+
+}  // namespace
 
 std::vector<PageRect> ParsePageRects(const std::string& text)
 {
@@ -14,16 +28,27 @@ std::vector<PageRect> ParsePageRects(const std::string& text)
         PageRect r;
         char tail = 0;
         if (std::sscanf(item.c_str(), " %ld , %ld , %ld , %ld %c", &r.x, &r.y, &r.width,
-                        &r.height, &tail) == 4 &&
-            r.width > 0 && r.height > 0)
+                        &r.height, &tail) == 4) {
+            r.width = Magnitude(r.width);
+            r.height = Magnitude(r.height);
             rects.push_back(r);
+        }
     }
     return rects;
 }
 
 int TwipsToPixels(long twips, int dpi)
 {
-    return static_cast<int>((static_cast<long long>(twips) * dpi + 720) / 1440);
+    const unsigned __int128 pixels = WidePixels(twips, dpi);
+    return pixels < 1 ? 1 : pixels > INT_MAX ? INT_MAX : static_cast<int>(pixels);
+}
+
+uint64_t PageImageBytes(const PageRect& rect, int x_dpi, int y_dpi)
+{
+    const unsigned __int128 w = WidePixels(rect.width, x_dpi);
+    const unsigned __int128 h = WidePixels(rect.height, y_dpi);
+    const unsigned __int128 bytes = (w < 1 ? 1 : w) * (h < 1 ? 1 : h) * 4;
+    return bytes > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(bytes);
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "temp_folder.h"
 
 #include <ftw.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,14 +13,49 @@
 
 namespace qm {
 
-std::string BaseTempFolder()
+namespace {
+
+// Empty when path is a usable base; otherwise why not.
+std::string Unusable(const std::string& path)
+{
+    if (path.front() != '/')
+        return "not an absolute path";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return ErrnoText(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "not a folder";
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return ErrnoText(errno);
+    return std::string();
+}
+
+}  // namespace
+
+std::string BaseTempFolder(std::string* passed_over)
 {
     for (const char* name : {"TEMP", "TMPDIR"}) {
         const char* value = ::getenv(name);
-        if (value && *value)
+        if (!value || !*value)
+            continue;
+        const std::string why = Unusable(value);
+        if (why.empty())
             return value;
+        if (passed_over)
+            *passed_over += std::string("; ") + name + " (\"" + value + "\") was passed over: " + why;
     }
     return "/tmp";
+}
+
+std::string MakePrivateTempFolder(const std::string& prefix)
+{
+    std::string passed_over;
+    const std::string base = BaseTempFolder(&passed_over);
+    try {
+        return MakePrivateFolder(base, prefix);
+    } catch (const Failure& failure) {
+        throw Failure(failure.status(), failure.what() + passed_over);
+    }
 }
 
 std::string MakePrivateFolder(const std::string& base, const std::string& prefix)

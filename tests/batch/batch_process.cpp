@@ -1,5 +1,7 @@
 #include "batch_process.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -123,8 +125,14 @@ QList<qint64> ProcessesLeft(const QString& program, const QString& tmpdir)
             continue;
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != wanted)
             continue;
+        // The pool gives each worker a folder of its own below the batch's.
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(marker))
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> variables = environ.readAll().split('\0');
+        if (std::any_of(variables.begin(), variables.end(), [&](const QByteArray& v) {
+                return v == marker || v.startsWith(marker + '/');
+            }))
             left << pid;
     }
     return left;

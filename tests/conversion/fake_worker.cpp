@@ -12,7 +12,7 @@
 //   nooutput              answer "converted" without writing the output
 // Otherwise it writes the output file: its input and output paths, each followed by a NUL.
 // QM_FAKE_LOG: each job's input and a NUL are appended when the job starts.
-// QM_FAKE_STARTS: one line is appended at each start of a worker.
+// QM_FAKE_STARTS: one line is appended at each start of a worker, with the folders it may read.
 #include "worker_protocol.h"
 
 #include <unistd.h>
@@ -120,7 +120,9 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
 int main()
 {
     if (const char* starts = std::getenv("QM_FAKE_STARTS"))
-        std::ofstream(starts, std::ios::app) << "start\n";
+        std::ofstream(starts, std::ios::app)
+            << "start " << (std::getenv("QUILLMARK_WORKER_READ") ? std::getenv("QUILLMARK_WORKER_READ") : "")
+            << '\n';
     Send(worker_protocol::Line({"ready"}));
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -150,6 +150,31 @@ TEST_F(WorkerPoolTest, DocumentHandedBackGoesFirstToAFreshWorker)
     }
 }
 
+// A document outside the folders the workers were given widens them: it is converted by a
+// worker started with its folder, and the earlier workers are replaced.
+TEST_F(WorkerPoolTest, DocumentOutsideTheGivenFoldersGetsAWorkerThatMayReadIt)
+{
+    WorkerPoolOptions o = options(1);
+    o.readRoots = {tmp.mkdir(QStringLiteral("in/a"))};
+    o.writeRoots = {tmp.mkdir(QStringLiteral("out"))};
+    WorkerPool pool(o);
+    const std::vector<WorkerJob> jobs = {job(doc(QStringLiteral("a/one.doc"))),
+                                         job(doc(QStringLiteral("a/deeper/two.doc"))),
+                                         job(doc(QStringLiteral("b/three.doc")))};
+
+    const auto results = runAll(pool, jobs);
+
+    ASSERT_EQ(results.size(), jobs.size());
+    for (const WorkerJob& j : jobs)
+        EXPECT_TRUE(results.at(j.input).ok());
+    QFile log(tmp.file(QStringLiteral("starts")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> starts = log.readAll().trimmed().split('\n');
+    ASSERT_EQ(starts.size(), 2);  // "deeper" lies inside a given folder; "b" does not
+    EXPECT_FALSE(starts[0].contains("in/b"));
+    EXPECT_TRUE(starts[1].contains("in/b")) << starts[1].toStdString();
+}
+
 // Two documents that make the same TIFF are never converted at once: the later one starts
 // only after the earlier one has finished, and its file is the one that stays.
 TEST_F(WorkerPoolTest, SameOutputWaitsForTheEarlierJob)

@@ -152,6 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                          *out = "";
                      },
                      kExitCannotWrite, "no output file name", true, false},
+        FailureCase {"engine_ends_its_process_on_a_damaged_zip",
+                     [](const TempDir& d, QString* in, QString* out, auto*) {
+                         *in = FixturePath("header_past_end.docx");
+                         *out = d.file("out.tiff");
+                     },
+                     kExitRenderFailed, "LibreOffice ended unexpectedly", false, true},
+        FailureCase {"page_too_large_to_paint",
+                     [](const TempDir& d, QString* in, QString* out, auto*) {
+                         *in = FixturePath("page_width_huge.rtf");
+                         *out = d.file("out.tiff");
+                     },
+                     kExitRenderFailed, "page 1 is too large to paint", false, true},
         FailureCase {"engine_not_found",
                      [](const TempDir& d, QString* in, QString* out, QMap<QString, QString>* env) {
                          *in = FixturePath("one_page.rtf");

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "exit_status.h"
@@ -38,8 +40,8 @@ TEST_F(WatchdogDeathTest, NoProgressForTheTimeoutEndsWithItsStatusAndMessage)
 {
     EXPECT_EXIT(
         {
-            BlockStopSignals();
-            StartWatchdog(FakeLibrary(), 1, "/in/stuck \"doc\".docx", STDERR_FILENO);
+            CatchStopSignals();
+            StartWatchdog(FakeLibrary(), {1, false}, "/in/stuck \"doc\".docx", STDERR_FILENO);
             std::this_thread::sleep_for(std::chrono::seconds(30));
             std::_Exit(0);
         },
@@ -47,26 +49,54 @@ TEST_F(WatchdogDeathTest, NoProgressForTheTimeoutEndsWithItsStatusAndMessage)
         "abandoned\n.*gave up on .*stuck .*no progress for 1 seconds \\(QUILLMARK_TIMEOUT_SECONDS\\)");
 }
 
-TEST_F(WatchdogDeathTest, StopSignalEndsWithItsStatusAfterCleaningUp)
+class StopSignalDeathTest : public testing::TestWithParam<int> {};
+
+// The engine puts its own handlers in place and unblocks the signals when it starts; catching
+// them again afterwards, as the job does first, brings every stop signal back to the watchdog.
+TEST_P(StopSignalDeathTest, EndsWithItsStatusAfterCleaningUpAlsoAfterTheEngineTookTheSignals)
 {
+    const int signal_number = GetParam();
     EXPECT_EXIT(
         {
-            BlockStopSignals();
-            StartWatchdog(FakeLibrary(), 600, "/in/long.docx", STDERR_FILENO);
-            ::kill(::getpid(), SIGTERM);
+            CatchStopSignals();
+            StartWatchdog(FakeLibrary(), {600, false}, "/in/long.docx", STDERR_FILENO);
+            for (int s : {SIGTERM, SIGINT, SIGHUP})
+                std::signal(s, s == SIGHUP ? SIG_IGN : SIG_DFL);
+            CatchStopSignals();
+            std::thread([signal_number] { ::kill(::getpid(), signal_number); }).join();
             std::this_thread::sleep_for(std::chrono::seconds(30));
             std::_Exit(0);
         },
         testing::ExitedWithCode(kExitInterrupted),
-        "abandoned\n.*stopped while converting .*long.docx.*signal 15");
+        "abandoned\n.*stopped while converting .*long.docx.*signal " +
+            std::to_string(signal_number));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalDeathTest, testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+TEST_F(WatchdogDeathTest, ProgressDoesNotExtendALimitTheCallerSet)
+{
+    EXPECT_EXIT(
+        {
+            CatchStopSignals();
+            StartWatchdog(FakeLibrary(), {2, true}, "/in/endless.rtf", STDERR_FILENO);
+            for (int i = 0; i < 40; ++i) {  // ten seconds, moving every quarter second
+                ++g_progress;
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(kExitTimeout),
+        "abandoned\n.*gave up on .*endless.rtf.*not converted within 2 seconds "
+        "\\(QUILLMARK_TIMEOUT_SECONDS\\)");
 }
 
 TEST_F(WatchdogDeathTest, ProgressKeepsTheConversionAlive)
 {
     EXPECT_EXIT(
         {
-            BlockStopSignals();
-            StartWatchdog(FakeLibrary(), 1, "/in/moving.docx", STDERR_FILENO);
+            CatchStopSignals();
+            StartWatchdog(FakeLibrary(), {1, false}, "/in/moving.docx", STDERR_FILENO);
             for (int i = 0; i < 16; ++i) {  // four seconds, moving every quarter second
                 ++g_progress;
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));

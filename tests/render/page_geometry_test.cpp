@@ -14,13 +14,42 @@ TEST(PageGeometry, ParsesTheEnginesRectangleList)
     EXPECT_EQ(rects[1].height, 11906);
 }
 
-TEST(PageGeometry, DropsMalformedAndEmptyRectangles)
+TEST(PageGeometry, DropsMalformedRectangles)
 {
     EXPECT_TRUE(qm::ParsePageRects("").empty());
     EXPECT_TRUE(qm::ParsePageRects("1, 2, 3").empty());
-    EXPECT_TRUE(qm::ParsePageRects("0, 0, 0, 100").empty());
     EXPECT_TRUE(qm::ParsePageRects("0, 0, 10, 10, 10").empty());
     EXPECT_EQ(qm::ParsePageRects("junk; 0, 0, 10, 10").size(), 1u);
+}
+
+// A page size of 0, a negative one, or one that overflowed inside the engine still gives a
+// page the engine laid out: it is kept, with its sides as the engine's own export prints them.
+TEST(PageGeometry, KeepsThePagesOfDegeneratePageSizes)
+{
+    struct Case {
+        const char* text;
+        long width, height;
+    };
+    for (const Case& c : {Case {"284, 284, 0, 0", 0, 0}, Case {"284, 284, -5000, -5000", 5000, 5000},
+                          Case {"284, 284, -287458442, 15840", 287458442, 15840},
+                          Case {"0, 0, -9223372036854775808, 10", 9223372036854775807, 10}}) {
+        const auto rects = qm::ParsePageRects(c.text);
+        ASSERT_EQ(rects.size(), 1u) << c.text;
+        EXPECT_EQ(rects[0].width, c.width) << c.text;
+        EXPECT_EQ(rects[0].height, c.height) << c.text;
+    }
+}
+
+TEST(PageGeometry, PageImageBytesGrowWithoutOverflow)
+{
+    EXPECT_EQ(qm::PageImageBytes({0, 0, 11906, 16838}, 200, 200), 1654ull * 2339 * 4);
+    EXPECT_EQ(qm::PageImageBytes({0, 0, 0, 0}, 600, 600), 4u);  // one blank pixel
+    EXPECT_GT(qm::PageImageBytes({0, 0, 287458442, 15840}, 200, 200), qm::kMaxPageImageBytes);
+    // 100 cm square at 600 dpi: about 2.2 GB, just past the bound.
+    EXPECT_GT(qm::PageImageBytes({0, 0, 566929, 566929}, 600, 600), qm::kMaxPageImageBytes);
+    EXPECT_EQ(qm::PageImageBytes({0, 0, 9223372036854775807, 9223372036854775807}, 600, 600),
+              UINT64_MAX);
+    EXPECT_EQ(qm::TwipsToPixels(9223372036854775807, 600), 2147483647);
 }
 
 TEST(PageGeometry, TwipsToPixelsRoundsToTheNearestPixel)

@@ -1,0 +1,173 @@
+#include "supervisor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "exit_status.h"
+#include "messages.h"
+#include "temp_folder.h"
+
+namespace {
+
+// How long a child asked to stop may take to clean up before it is killed.
+constexpr double kStopGraceSeconds = 3;
+// How long after its ceiling a child is killed when its own watchdog did not end it.
+constexpr double kCeilingGraceSeconds = 3;
+
+std::string PrivateTempFolder()
+{
+    try {
+        return qm::MakePrivateTempFolder("quillmark-");
+    } catch (const std::exception&) {
+        return std::string();  // the engine tries again and says why
+    }
+}
+
+[[noreturn]] void Supervise(pid_t child, int message_fd, const std::string& temp_folder,
+                            const std::string& document, TimeLimit limit)
+{
+    sigset_t watched = StopSignals();
+    sigaddset(&watched, SIGCHLD);
+    const int signal_fd = ::signalfd(-1, &watched, SFD_CLOEXEC);
+
+    const double start = MonotonicSeconds();
+    std::string line;  // what the child wrote for our standard error
+    int stop_signal = 0;
+    double kill_at = 0;  // 0: not yet due
+    bool gave_up = false;
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        pollfd fds[2] = {{signal_fd, POLLIN, 0}, {message_fd, POLLIN, 0}};
+        ::poll(fds, message_fd >= 0 ? 2 : 1, 250);
+        if (fds[1].revents != 0) {
+            char chunk[4096];
+            const ssize_t n = ::read(message_fd, chunk, sizeof chunk);
+            if (n > 0)
+                line.append(chunk, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR) {
+                ::close(message_fd);
+                message_fd = -1;
+            }
+        }
+        if (fds[0].revents != 0) {
+            signalfd_siginfo info {};
+            if (::read(signal_fd, &info, sizeof info) == sizeof info &&
+                static_cast<int>(info.ssi_signo) != SIGCHLD && stop_signal == 0) {
+                stop_signal = static_cast<int>(info.ssi_signo);
+                ::kill(child, stop_signal);
+                kill_at = MonotonicSeconds() + kStopGraceSeconds;
+            }
+        }
+        const double now = MonotonicSeconds();
+        if (limit.ceiling && !gave_up && stop_signal == 0 &&
+            now - start >= limit.seconds + kCeilingGraceSeconds) {
+            gave_up = true;
+            ::kill(child, SIGKILL);
+        }
+        if (kill_at > 0 && now >= kill_at) {
+            ::kill(child, SIGKILL);
+            kill_at = 0;
+        }
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    // Whatever the child wrote before it ended is in the pipe still.
+    if (message_fd >= 0) {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(message_fd, chunk, sizeof chunk)) > 0)
+            line.append(chunk, static_cast<size_t>(n));
+    }
+    qm::RemoveTree(temp_folder);
+
+    const bool exited = WIFEXITED(status);
+    if (!line.empty() && line.back() == '\n' && exited) {
+        // The child's own line, exactly as it wrote it.
+        const char* p = line.data();
+        size_t left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        _exit(WEXITSTATUS(status));
+    }
+    if (exited && WEXITSTATUS(status) == kExitSuccess && line.empty())
+        _exit(kExitSuccess);
+    const std::string quoted = "\"" + PrintablePath(document) + "\"";
+    if (gave_up) {
+        WriteMessageLine(STDERR_FILENO, TimeLimitMessage(quoted, limit));
+        _exit(kExitTimeout);
+    }
+    if (stop_signal != 0) {
+        WriteMessageLine(STDERR_FILENO, "stopped while converting " + quoted + " (signal " +
+                                            std::to_string(stop_signal) + ")");
+        _exit(kExitInterrupted);
+    }
+    const std::string how = exited ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                   : "signal " + std::to_string(WTERMSIG(status));
+    WriteMessageLine(STDERR_FILENO,
+                     "cannot render " + quoted + ": LibreOffice ended unexpectedly (" + how + ")");
+    _exit(kExitRenderFailed);
+}
+
+}  // namespace
+
+int RunSupervised(const std::string& document, TimeLimit limit)
+{
+    // Held until the parent reads them from its signal descriptor; the child catches its own.
+    sigset_t watched = StopSignals();
+    sigaddset(&watched, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+
+    const std::string temp_folder = PrivateTempFolder();
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        WriteMessageLine(STDERR_FILENO, "cannot convert \"" + PrintablePath(document) +
+                                            "\": cannot create a pipe: " + std::strerror(errno));
+        _exit(kExitFailure);
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        qm::RemoveTree(temp_folder);
+        WriteMessageLine(STDERR_FILENO, "cannot convert \"" + PrintablePath(document) +
+                                            "\": cannot start a process: " + std::strerror(errno));
+        _exit(kExitFailure);
+    }
+    if (child > 0) {
+        ::close(pipe_fds[1]);
+        Supervise(child, pipe_fds[0], temp_folder, document, limit);
+    }
+
+    ::close(pipe_fds[0]);
+    // A parent killed outright takes the child with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        _exit(kExitInterrupted);
+    if (!temp_folder.empty()) {
+        ::setenv("TMPDIR", temp_folder.c_str(), 1);
+        ::unsetenv("TEMP");
+    }
+    sigset_t child_signals;
+    sigemptyset(&child_signals);
+    sigaddset(&child_signals, SIGCHLD);
+    pthread_sigmask(SIG_UNBLOCK, &child_signals, nullptr);
+    CatchStopSignals();
+    return pipe_fds[1];
+}
