@@ -5,7 +5,8 @@
 # LibreOffice's own PDF export open it, the page count of the TIFF against that of the PDF, and
 # the share of differing pixels of each page against the PDF rasterised at the same resolution
 # (200 dpi colour). Targets: every document LibreOffice opens converts, page counts are equal,
-# no page differs in more than 1% of its pixels; every other document fails with a message.
+# no page differs in more than 1% of its pixels; every other document fails with a message;
+# every character of every document has an installed font (bench/font_coverage.sh).
 #
 # Usage: bench/fidelity_check.sh [corpus folder]   (QM_BIN_DIR: folder of Quillmark.exe)
 #   QM_VIA=worker: convert the documents one after another through conversion workers, as the
@@ -122,5 +123,9 @@ echo "Converted: $converted_of_lo of $lo_opens; page counts equal: $pages_equal 
 echo "Pages compared: $pages_all; pages over 1% differing pixels (ink within 2 px): $pages_over; worst page: $worst%"
 echo "Documents LibreOffice cannot open: $lo_fails; failed with a message: $failed_clearly"
 [ ${#other_failures[@]} -gt 0 ] && echo "Opened by LibreOffice but not converted: ${other_failures[*]}"
+# Both sides draw a character without a font as the same box, so the comparison cannot see it.
+echo
+"$top/bench/font_coverage.sh" "$corpus"
+covered=$?
 [ "$converted_of_lo" -eq "$lo_opens" ] && [ "$pages_equal" -eq "$converted_of_lo" ] &&
-    [ "$pages_over" -eq 0 ] && [ "$failed_clearly" -eq "$lo_fails" ]
+    [ "$pages_over" -eq 0 ] && [ "$failed_clearly" -eq "$lo_fails" ] && [ "$covered" -eq 0 ]

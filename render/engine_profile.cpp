@@ -22,7 +22,7 @@ namespace qm {
 namespace {
 
 // Bump when the settings below change, so cached profiles are rewritten once.
-constexpr int kProfileRevision = 1;
+constexpr int kProfileRevision = 2;
 
 // Items of the engine's colour scheme that draw on-screen aids into painted pages.
 const char* const kHiddenScreenMarks[] = {
@@ -31,12 +31,69 @@ const char* const kHiddenScreenMarks[] = {
     "LinksVisited",        "WriterDirectCursor",
 };
 
+// Fonts that documents name often and Linux lacks, and the installed font (scripts/packages.txt)
+// closest in metrics, so that lines and pages break where they break in the original. Names
+// are as documents store them, local spellings included.
+const struct {
+    const char* named;
+    const char* instead;
+} kFontReplacements[] = {
+    // Japanese: the IPA fonts share the MS fonts' widths (fixed or proportional) and line height.
+    {"MS Mincho", "IPAMincho"},
+    {"ＭＳ 明朝", "IPAMincho"},
+    {"MS PMincho", "IPAPMincho"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    {"MS Gothic", "IPAGothic"},
+    {"ＭＳ ゴシック", "IPAGothic"},
+    {"MS PGothic", "IPAPGothic"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"Yu Gothic", "IPAPGothic"},
+    {"Meiryo", "IPAPGothic"},
+    // Chinese Song and Ming faces.
+    {"SimSun", "AR PL UMing CN"},
+    {"宋体", "AR PL UMing CN"},
+    {"NSimSun", "AR PL UMing CN"},
+    {"MingLiU", "AR PL UMing TW"},
+    {"細明體", "AR PL UMing TW"},
+    {"PMingLiU", "AR PL UMing TW"},
+    {"新細明體", "AR PL UMing TW"},
+    // Chinese and Korean sans faces; no Korean serif face is installed, so Batang too.
+    {"SimHei", "WenQuanYi Micro Hei Mono"},  // half-width Latin, as SimHei
+    {"Microsoft YaHei", "WenQuanYi Micro Hei"},
+    {"Microsoft JhengHei", "WenQuanYi Micro Hei"},
+    {"Batang", "WenQuanYi Micro Hei"},
+    {"Gulim", "WenQuanYi Micro Hei"},
+    {"Malgun Gothic", "WenQuanYi Micro Hei"},
+    {"맑은 고딕", "WenQuanYi Micro Hei"},
+    // Its Latin letters are Arial's; the engine finds other scripts in other fonts.
+    {"Arial Unicode MS", "Liberation Sans"},
+    {"Traditional Arabic", "Amiri"},
+    {"Simplified Arabic", "Amiri"},
+    {"David", "David CLM"},
+    {"Miriam", "Miriam CLM"},
+};
+
 // One property, on a line of its own: the engine writes each item in this very form when it
 // rewrites the file.
 std::string Item(const std::string& path, const std::string& name, const std::string& value)
 {
     return "<item oor:path=\"" + path + "\"><prop oor:name=\"" + name +
            "\" oor:op=\"fuse\"><value>" + value + "</value></prop></item>\n";
+}
+
+// One row of the engine's font replacement table, its properties in the order the engine writes
+// them back (not alphabetical): any other order fails the check at the next start.
+std::string FontReplacementItem(int index, const std::string& named, const std::string& instead)
+{
+    const auto prop = [](const char* name, const std::string& value) {
+        return std::string("<prop oor:name=\"") + name + "\" oor:op=\"fuse\"><value>" + value +
+               "</value></prop>";
+    };
+    return "<item oor:path=\"/org.openoffice.Office.Common/Font/Substitution/FontPairs\">"
+           "<node oor:name=\"_" +
+           std::to_string(index) + "\" oor:op=\"replace\">" + prop("Always", "true") +
+           prop("ReplaceFont", named) + prop("OnScreenOnly", "false") +
+           prop("SubstituteFont", instead) + "</node></item>\n";
 }
 
 const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -119,6 +176,11 @@ std::vector<std::string> ProfileItems(const std::string& office_version)
                                "org.openoffice.Office.UI:ColorScheme['LibreOffice']/";
     for (const char* mark : kHiddenScreenMarks)
         add(Item(scheme + mark, "IsVisible", "false"));
+    // Replacements the engine applies everywhere, printing included, before it looks for fonts.
+    add(Item("/org.openoffice.Office.Common/Font/Substitution", "Replacement", "true"));
+    int pair = 0;
+    for (const auto& [named, instead] : kFontReplacements)
+        add(FontReplacementItem(pair++, named, instead));
     return items;
 }
 
