@@ -4,6 +4,10 @@
 // documents, so both sides see the same machine load in one run.
 //
 //   run_overhead --document FILE [--documents N] [--rounds R] [--converter FILE]
+//   run_overhead --folder DIR [--rounds R] [--batch FILE]
+//
+// --folder takes every file of DIR once instead of copies of one document; --batch also times
+// the batch command (quillmark-batch) over the same documents in each round.
 //
 // --converter puts another program in the converter's place (the tests' fake one shows the
 // run's own cost without LibreOffice).
@@ -88,6 +92,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString document;
     QString converterFile;
+    QString folder;
+    QString batchProgram;
     int count = 50;
     int rounds = 3;
     const QStringList args = app.arguments();
@@ -100,10 +106,23 @@ int main(int argc, char** argv)
             rounds = args[k + 1].toInt();
         else if (args[k] == QLatin1String("--converter"))
             converterFile = args[k + 1];
+        else if (args[k] == QLatin1String("--folder"))
+            folder = args[k + 1];
+        else if (args[k] == QLatin1String("--batch"))
+            batchProgram = args[k + 1];
     }
-    if (document.isEmpty() || count < 1 || rounds < 1) {
+    QStringList sources;
+    if (!folder.isEmpty()) {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+            sources << f.absoluteFilePath();
+        count = static_cast<int>(sources.size());
+    } else {
+        for (int k = 0; k < count; ++k)
+            sources << document;
+    }
+    if ((document.isEmpty() && folder.isEmpty()) || count < 1 || rounds < 1) {
         std::fprintf(stderr, "usage: run_overhead --document FILE [--documents N] [--rounds R] "
-                             "[--converter FILE]\n");
+                             "[--converter FILE] | --folder DIR [--rounds R] [--batch FILE]\n");
         return 2;
     }
 
@@ -141,16 +160,19 @@ int main(int argc, char** argv)
     const QString out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(docs);
     QDir().mkpath(out);
-    const QString suffix = QFileInfo(document).suffix();
     const QString bareDocs = work.filePath(QStringLiteral("bare-docs"));
     const QString bareOut = work.filePath(QStringLiteral("bare-out"));
     QDir().mkpath(bareDocs);
     QDir().mkpath(bareOut);
     QStringList inputs, bareInputs;
     for (int k = 1; k <= count; ++k) {
-        const QString name = QStringLiteral("/doc%1.").arg(k, 3, 10, QLatin1Char('0')) + suffix;
-        QFile::copy(document, docs + name);
-        QFile::copy(document, bareDocs + name);
+        const QString source = sources[k - 1];
+        const QString name = folder.isEmpty()
+                                 ? QStringLiteral("/doc%1.").arg(k, 3, 10, QLatin1Char('0')) +
+                                       QFileInfo(source).suffix()
+                                 : u'/' + QFileInfo(source).fileName();
+        QFile::copy(source, docs + name);
+        QFile::copy(source, bareDocs + name);
         inputs << docs + name;
         bareInputs << bareDocs + name;
     }
@@ -171,7 +193,7 @@ int main(int argc, char** argv)
     for (const QString& p : inputs)
         list.addTopLevelItem(new QTreeWidgetItem({p}));
 
-    std::vector<double> bareTotals, runTotals;
+    std::vector<double> bareTotals, runTotals, batchTotals;
     for (int r = 0; r < rounds; ++r) {
         double bare = 0;
         int bareDone = 0;
@@ -202,8 +224,30 @@ int main(int argc, char** argv)
         }
         bareTotals.push_back(bare);
         runTotals.push_back(whole);
-        std::printf("round %d: bare converter %.3f s, whole run %.3f s\n", r + 1, bare,
-                    runTotals.back());
+        if (!batchProgram.isEmpty()) {
+            const QString batchOut = work.filePath(QStringLiteral("batch-out-%1").arg(r));
+            const QByteArray b = QFile::encodeName(batchProgram), o = QFile::encodeName(batchOut),
+                             d = QFile::encodeName(docs);
+            char* batchArgv[] = {const_cast<char*>(b.constData()), const_cast<char*>("-o"),
+                                 const_cast<char*>(o.constData()), const_cast<char*>(d.constData()),
+                                 nullptr};
+            QElapsedTimer batchTimer;
+            batchTimer.start();
+            pid_t pid = -1;
+            int status = -1;
+            if (::posix_spawn(&pid, b.constData(), nullptr, nullptr, batchArgv, environ) == 0)
+                ::waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                std::fprintf(stderr, "the batch command failed\n");
+                return 1;
+            }
+            batchTotals.push_back(batchTimer.nsecsElapsed() / 1e9);
+        }
+        std::printf("round %d: bare converter %.3f s, whole run %.3f s%s\n", r + 1, bare,
+                    runTotals.back(),
+                    batchTotals.empty()
+                        ? ""
+                        : qPrintable(QStringLiteral(", batch %1 s").arg(batchTotals.back(), 0, 'f', 3)));
     }
     const double bare = Median(bareTotals);
     const double run = Median(runTotals);
@@ -217,5 +261,10 @@ int main(int argc, char** argv)
     std::printf("  whole conversion run        %8.3f s  (%.1f ms per document)\n", run,
                 run * 1000 / count);
     std::printf("  run / bare                  %8.3f\n", run / bare);
+    if (!batchTotals.empty()) {
+        const double batch = Median(batchTotals);
+        std::printf("  batch command               %8.3f s\n", batch);
+        std::printf("  run / batch                 %8.3f\n", run / batch);
+    }
     return 0;
 }
