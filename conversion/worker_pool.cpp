@@ -174,7 +174,9 @@ bool WorkerPool::coverFoldersOf(const WorkerJob& job)
         });
     };
     bool grew = false;
-    const QString input = QFileInfo(job.input).absolutePath();
+    // A document that is a link is read where the link leads.
+    const QString target = QFileInfo(job.input).canonicalFilePath();
+    const QString input = QFileInfo(target.isEmpty() ? job.input : target).absolutePath();
     const QString output = QFileInfo(job.output).absolutePath();
     if (!covered(options_.readRoots, input)) {
         options_.readRoots << input;

@@ -158,9 +158,11 @@ TEST_F(WorkerPoolTest, DocumentOutsideTheGivenFoldersGetsAWorkerThatMayReadIt)
     o.readRoots = {tmp.mkdir(QStringLiteral("in/a"))};
     o.writeRoots = {tmp.mkdir(QStringLiteral("out"))};
     WorkerPool pool(o);
+    QFile::link(doc(QStringLiteral("c/four.doc")), tmp.file(QStringLiteral("in/a/four.doc")));
     const std::vector<WorkerJob> jobs = {job(doc(QStringLiteral("a/one.doc"))),
                                          job(doc(QStringLiteral("a/deeper/two.doc"))),
-                                         job(doc(QStringLiteral("b/three.doc")))};
+                                         job(doc(QStringLiteral("b/three.doc"))),
+                                         job(tmp.file(QStringLiteral("in/a/four.doc")))};
 
     const auto results = runAll(pool, jobs);
 
@@ -170,9 +172,12 @@ TEST_F(WorkerPoolTest, DocumentOutsideTheGivenFoldersGetsAWorkerThatMayReadIt)
     QFile log(tmp.file(QStringLiteral("starts")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> starts = log.readAll().trimmed().split('\n');
-    ASSERT_EQ(starts.size(), 2);  // "deeper" lies inside a given folder; "b" does not
+    // "deeper" lies inside a given folder; "b" does not, nor "c", where the link leads. All
+    // were queued at once, so one new worker takes both.
+    ASSERT_EQ(starts.size(), 2);
     EXPECT_FALSE(starts[0].contains("in/b"));
     EXPECT_TRUE(starts[1].contains("in/b")) << starts[1].toStdString();
+    EXPECT_TRUE(starts[1].contains("in/c")) << starts[1].toStdString();
 }
 
 // Two documents that make the same TIFF are never converted at once: the later one starts
