@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -185,7 +186,9 @@ void RunConversion(const RunContext& c)
                 CollapseDoubleBackslashes(c.text1.text() + sep + QStringLiteral("x.tiff")));
         poolOptions.readRoots.removeDuplicates();
         poolOptions.writeRoots.removeDuplicates();
-        WorkerPool pool(poolOptions);
+        // Held so that the workers can be ended before the closing message waits for the user.
+        auto poolHolder = std::make_unique<WorkerPool>(poolOptions);
+        WorkerPool& pool = *poolHolder;
         RealRunClock realClock;
         RunClock& clock = c.clock ? *c.clock : realClock;
         RunDisplay display{c.bar, {}, 0, 0};
@@ -291,6 +294,7 @@ void RunConversion(const RunContext& c)
         }
         trap.step(151, [&] { waitUntil([&] { return pool.idle(); }); });
         QObject::disconnect(&pool, nullptr, nullptr, nullptr);
+        poolHolder.reset();
 
         // Another window's run may still start the converter from the same folder: the last
         // run to finish removes the files.

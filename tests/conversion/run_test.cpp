@@ -180,6 +180,28 @@ TEST_F(RunTest, FailingDocumentsAreReportedWhileTheOthersConvert)
     expectIdle();
 }
 
+// The workers end before the closing message waits for the user: a window closed on it (which
+// ends the program at once) leaves no worker folder behind.
+TEST_F(RunTest, WorkersHaveEndedWhenTheClosingMessageShows)
+{
+    const QByteArray savedTmpdir = qgetenv("TMPDIR");
+    const QString workerTemp = tmp.mkdir(QStringLiteral("worker temp"));
+    qputenv("TMPDIR", QFile::encodeName(workerTemp));
+    addRow(doc(QStringLiteral("a.doc")));
+    addRow(doc(QStringLiteral("b.doc")));
+    QStringList leftAtMessage = {QStringLiteral("no message")};
+    prompts.onCall = [&](const PromptCall& call) {
+        if (call.kind == QLatin1String("message"))
+            leftAtMessage = QDir(workerTemp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+
+    run();
+
+    qputenv("TMPDIR", savedTmpdir);
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
+    EXPECT_EQ(leftAtMessage, QStringList());
+}
+
 TEST_F(RunTest, SecondPressWhileBusyDoesNothing)
 {
     const QString a = doc(QStringLiteral("a.doc"));
