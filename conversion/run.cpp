@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -48,20 +49,15 @@ int WorkerCountFrom(const QString& text)
     return ok && count > 0 ? std::min(count, 64) : DefaultWorkerCount();
 }
 
-// The time limit the converter takes from the environment, for the workers alike.
-int TimeoutSeconds()
+// The time limit the user set for the converter in the environment, if a valid one. It is a
+// ceiling on each document; without it the default limit only ends a stuck one.
+std::optional<int> UserTimeoutSeconds()
 {
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("QUILLMARK_TIMEOUT_SECONDS", &ok);
-    return ok && seconds >= 1 && seconds <= 86400 ? seconds : 600;
-}
-
-// A limit the user set is a ceiling on each document; the default one only ends a stuck one.
-bool TimeoutIsCeiling()
-{
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("QUILLMARK_TIMEOUT_SECONDS", &ok);
-    return ok && seconds >= 1 && seconds <= 86400;
+    if (ok && seconds >= 1 && seconds <= 86400)
+        return seconds;
+    return std::nullopt;
 }
 
 // What the bar shows while documents are with the workers: the most recently started one,
@@ -165,8 +161,10 @@ void RunConversion(const RunContext& c)
         WorkerPoolOptions poolOptions;
         poolOptions.workerProgram = folder.filePath(PayloadFileName(kWorkerPayload));
         poolOptions.workers = WorkerCountFrom(c.app.settings.read(SettingKey::Workers));
-        poolOptions.timeoutSeconds = TimeoutSeconds();
-        poolOptions.timeoutIsCeiling = TimeoutIsCeiling();
+        if (const auto seconds = UserTimeoutSeconds()) {
+            poolOptions.timeoutSeconds = *seconds;
+            poolOptions.timeoutIsCeiling = true;
+        }
         // The workers read only the listed documents' folders and write only where this run
         // saves, so a document cannot bring in another file it names. Rows added during the
         // run are not converted by it.

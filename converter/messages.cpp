@@ -15,21 +15,27 @@ std::string PrintablePath(const std::string& path)
     return text;
 }
 
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 void WriteMessageLine(int fd, const std::string& text)
 {
     std::string line = "Quillmark: ";
     for (char c : text)
         line += (c == '\n' || c == '\r') ? ' ' : c;
     line += '\n';
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    WriteAll(fd, line);
 }

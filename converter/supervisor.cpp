@@ -94,17 +94,7 @@ std::string PrivateTempFolder()
     const bool exited = WIFEXITED(status);
     if (!line.empty() && line.back() == '\n' && exited) {
         // The child's own line, exactly as it wrote it.
-        const char* p = line.data();
-        size_t left = line.size();
-        while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+        WriteAll(STDERR_FILENO, line);
         _exit(WEXITSTATUS(status));
     }
     if (exited && WEXITSTATUS(status) == kExitSuccess && line.empty())

@@ -21,22 +21,6 @@ bool gBusy = false;
 std::string gInput;
 unsigned long long gJobNumber = 0;
 
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string FailedResult(int exit_status, const std::string& message)
 {
     worker_protocol::Result result;

@@ -35,8 +35,7 @@ QString ConverterTempFolder()
 
 QString ConverterCacheFolder() { return Scratch().filePath("cache"); }
 
-ConverterRun RunConverter(const QStringList& args, const QMap<QString, QString>& env,
-                          const QString& exe, int timeout_ms)
+QProcessEnvironment ConverterEnvironment(const QMap<QString, QString>& extra)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QUILLMARK_RESOLUTION", "QUILLMARK_COLOR", "QUILLMARK_TIMEOUT_SECONDS",
@@ -44,11 +43,16 @@ ConverterRun RunConverter(const QStringList& args, const QMap<QString, QString>&
         environment.remove(name);
     environment.insert("TMPDIR", ConverterTempFolder());
     environment.insert("XDG_CACHE_HOME", ConverterCacheFolder());
-    for (auto it = env.begin(); it != env.end(); ++it)
+    for (auto it = extra.begin(); it != extra.end(); ++it)
         environment.insert(it.key(), it.value());
+    return environment;
+}
 
+ConverterRun RunConverter(const QStringList& args, const QMap<QString, QString>& env,
+                          const QString& exe, int timeout_ms)
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(ConverterEnvironment(env));
     process.start(exe, args);
     ConverterRun run;
     if (!process.waitForStarted())

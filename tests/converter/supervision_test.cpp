@@ -28,19 +28,6 @@ QString LongDocument(const TempDir& dir)
     return dir.write("long.rtf", text + "}");
 }
 
-QProcessEnvironment ConverterEnvironment(const QMap<QString, QString>& extra = {})
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QUILLMARK_RESOLUTION", "QUILLMARK_COLOR", "QUILLMARK_TIMEOUT_SECONDS",
-                             "QUILLMARK_OFFICE_DIR", "TEMP"})
-        environment.remove(name);
-    environment.insert("TMPDIR", ConverterTempFolder());
-    environment.insert("XDG_CACHE_HOME", ConverterCacheFolder());
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        environment.insert(it.key(), it.value());
-    return environment;
-}
-
 // True once the engine's temporary folder exists somewhere below the converter's TMPDIR.
 bool EngineStarted()
 {
