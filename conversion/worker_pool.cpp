@@ -296,6 +296,7 @@ void WorkerPool::dispatch()
         line.color = w->job->color.toStdString();
         line.x_dpi = w->job->xDpi;
         line.y_dpi = w->job->yDpi;
+        line.fax = w->job->fax.toStdString();
         const std::string text = worker_protocol::JobLine(line);
         w->state = Worker::State::Busy;
         w->jobClock.start();

@@ -6,8 +6,9 @@
 //
 //   worker -> driver   ready                                   the engine is up
 //   worker -> driver   failed <exit status> <message>          the engine could not start
-//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi>
-//                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults
+//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax>]
+//                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults;
+//                      fax "" (none), "g3", "g3-2d" or "g4"
 //   worker -> driver   progress                                the document in hand moved on
 //   worker -> driver   result <exit status> <pages> <resident KB> <retire> <message>
 //                      retire 1: the worker should be replaced before the next document
@@ -34,6 +35,7 @@ struct Job {
     std::string color;  // "" for the library's default
     int x_dpi = 0;      // 0 for the library's default
     int y_dpi = 0;
+    std::string fax;    // "" for none, else "g3", "g3-2d" or "g4"
 };
 
 struct Result {

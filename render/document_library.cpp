@@ -56,6 +56,7 @@ void qm_image_options_init(qm_image_options* options)
     options->x_dpi = 200;
     options->y_dpi = 200;
     options->color_mode = QM_COLOR_RGB;
+    options->fax = QM_FAX_NONE;
 }
 
 int qm_engine_run(qm_job job, void* user, qm_result* result)

@@ -19,7 +19,7 @@
 extern "C" {
 #endif
 
-#define QM_ABI_VERSION 2
+#define QM_ABI_VERSION 3
 
 #if defined(__GNUC__)
 #define QM_EXPORT __attribute__((visibility("default")))
@@ -46,6 +46,15 @@ enum qm_color_mode {
     QM_COLOR_BW = 2    /* 1-bit, thresholded, CCITT Group 4, MinIsWhite */
 };
 
+/* Fax output (TIFF Class F): 1728 pixels a line at 204 dpi across, 98 or 196 lines an inch
+ * down, 1-bit; it needs QM_COLOR_BW and x_dpi 204 with y_dpi 98 or 196. */
+enum qm_fax_coding {
+    QM_FAX_NONE = 0,
+    QM_FAX_G3 = 1,    /* Group 3 one-dimensional (MH) */
+    QM_FAX_G3_2D = 2, /* Group 3 two-dimensional (MR) */
+    QM_FAX_G4 = 3     /* Group 4 (MMR) */
+};
+
 #define QM_MIN_DPI 50
 #define QM_MAX_DPI 600
 
@@ -53,6 +62,7 @@ typedef struct qm_image_options {
     int x_dpi;
     int y_dpi;
     int color_mode; /* enum qm_color_mode */
+    int fax;        /* enum qm_fax_coding; QM_FAX_NONE by default */
 } qm_image_options;
 
 /* Outcome of a call: status and, on failure, one line that says why (no file name in it; the
