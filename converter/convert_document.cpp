@@ -17,6 +17,8 @@ qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterS
     }
     if (settings.color_mode)
         options.color_mode = *settings.color_mode;
+    if (settings.fax)
+        options.fax = *settings.fax;
     if (x_dpi > 0 && y_dpi > 0) {
         options.x_dpi = x_dpi;
         options.y_dpi = y_dpi;

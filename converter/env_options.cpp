@@ -55,6 +55,39 @@ std::optional<int> ParseColorMode(const std::string& text, std::string* error)
     return std::nullopt;
 }
 
+std::optional<int> ParseFaxCoding(const std::string& text, std::string* error)
+{
+    const std::string value = Lower(text);
+    if (value == "g3")
+        return QM_FAX_G3;
+    if (value == "g3-2d")
+        return QM_FAX_G3_2D;
+    if (value == "g4")
+        return QM_FAX_G4;
+    *error = "QUILLMARK_FAX is \"" + text + "\"; expected \"g3\", \"g3-2d\" or \"g4\"";
+    return std::nullopt;
+}
+
+bool SettleFaxChoice(std::optional<int>* color_mode, std::optional<Resolution>* resolution,
+                     std::string* error)
+{
+    if (*color_mode && **color_mode != QM_COLOR_BW) {
+        *error = std::string("fax pages are black and white; the colour chosen is \"") +
+                 (**color_mode == QM_COLOR_GRAY ? "gray" : "color") + "\"";
+        return false;
+    }
+    if (*resolution && ((*resolution)->x_dpi != 204 ||
+                        ((*resolution)->y_dpi != 196 && (*resolution)->y_dpi != 98))) {
+        *error = "fax pages are 204x196 (fine) or 204x98 (normal); the resolution chosen is " +
+                 std::to_string((*resolution)->x_dpi) + "x" + std::to_string((*resolution)->y_dpi);
+        return false;
+    }
+    *color_mode = QM_COLOR_BW;
+    if (!*resolution)
+        *resolution = Resolution {204, 196};
+    return true;
+}
+
 std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* error)
 {
     if (const auto seconds = ParseNumber(text, 1, 86400))
@@ -81,6 +114,15 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
         settings->color_mode = ParseColorMode(*text, error);
         if (!settings->color_mode)
             return false;
+    }
+    if (const auto text = value("QUILLMARK_FAX")) {
+        settings->fax = ParseFaxCoding(*text, error);
+        if (!settings->fax)
+            return false;
+        if (!SettleFaxChoice(&settings->color_mode, &settings->resolution, error)) {
+            *error = "QUILLMARK_FAX is \"" + *text + "\", but " + *error;
+            return false;
+        }
     }
     if (const auto text = value("QUILLMARK_TIMEOUT_SECONDS")) {
         const auto seconds = ParseTimeoutSeconds(*text, error);

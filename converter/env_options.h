@@ -15,6 +15,16 @@ std::optional<Resolution> ParseResolution(const std::string& text, std::string* 
 // "color", "gray" or "bw" (any letter case) as the library's colour mode.
 std::optional<int> ParseColorMode(const std::string& text, std::string* error);
 
+// "g3", "g3-2d" or "g4" (any letter case) as the library's fax coding.
+std::optional<int> ParseFaxCoding(const std::string& text, std::string* error);
+
+// Settles a fax output against the colour and resolution chosen with it. Fax pages are black
+// and white at 204x196 ("fine", taken when no resolution was chosen) or 204x98 ("normal"):
+// an unset colour becomes black and white, an unset resolution fine; any other choice is
+// refused with *error saying why.
+bool SettleFaxChoice(std::optional<int>* color_mode, std::optional<Resolution>* resolution,
+                     std::string* error);
+
 // Whole seconds from 1 to 86400.
 std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* error);
 
@@ -23,10 +33,12 @@ inline constexpr int kDefaultTimeoutSeconds = 600;
 struct ConverterSettings {
     std::optional<Resolution> resolution;  // unset: the library's default
     std::optional<int> color_mode;         // unset: the library's default
+    std::optional<int> fax;                // unset: no fax output
     int timeout_seconds = kDefaultTimeoutSeconds;
     bool timeout_given = false;  // QUILLMARK_TIMEOUT_SECONDS was set: the limit is a ceiling
 };
 
-// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR and QUILLMARK_TIMEOUT_SECONDS; unset or empty
+// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX and QUILLMARK_TIMEOUT_SECONDS
+// (a fax output settled with the colour and resolution as SettleFaxChoice does); unset or empty
 // variables keep the defaults. Returns false with a one-line *error naming the variable.
 bool ReadConverterSettings(ConverterSettings* settings, std::string* error);
