@@ -1,6 +1,7 @@
 #include "office_locator.h"
 
 #include <glob.h>
+#include <string.h>  // strverscmp
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,12 +30,18 @@ std::vector<std::string> StandardOfficeDirs()
     glob_t found {};
     if (::glob("/opt/libreoffice*/program", 0, nullptr, &found) == 0) {
         std::vector<std::string> opt(found.gl_pathv, found.gl_pathv + found.gl_pathc);
-        // "libreoffice7.6" sorts after "libreoffice7.4": newest first.
-        std::sort(opt.rbegin(), opt.rend());
+        SortNewestFirst(&opt);
         dirs.insert(dirs.end(), opt.begin(), opt.end());
     }
     ::globfree(&found);
     return dirs;
+}
+
+void SortNewestFirst(std::vector<std::string>* dirs)
+{
+    std::sort(dirs->begin(), dirs->end(), [](const std::string& a, const std::string& b) {
+        return ::strverscmp(a.c_str(), b.c_str()) > 0;
+    });
 }
 
 OfficeLocation LocateOffice(const char* override_dir, const std::vector<std::string>& standard)

@@ -16,6 +16,10 @@ bool IsOfficeProgramDir(const std::string& dir);
 // The standard install folders, the newest /opt/libreoffice* first.
 std::vector<std::string> StandardOfficeDirs();
 
+// Sorts install folders newest first, comparing the numbers in their names as numbers
+// ("libreoffice24.8" before "libreoffice7.6").
+void SortNewestFirst(std::vector<std::string>* dirs);
+
 // override_dir is QUILLMARK_OFFICE_DIR (null or empty when unset); it may name the install
 // folder or its "program" folder. When it is set it must be right: a wrong value is an error,
 // not a reason to fall back to another install.

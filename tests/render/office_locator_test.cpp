@@ -41,6 +41,16 @@ TEST(OfficeLocator, TakesTheFirstStandardFolderThatHoldsAnInstall)
     EXPECT_NE(none.error.find("not installed"), std::string::npos);
 }
 
+TEST(OfficeLocator, NewestOptInstallComesFirstByVersionNotByText)
+{
+    std::vector<std::string> dirs = {"/opt/libreoffice7.6/program", "/opt/libreoffice24.8/program",
+                                     "/opt/libreoffice7.10/program", "/opt/libreoffice24.2/program"};
+    qm::SortNewestFirst(&dirs);
+    EXPECT_EQ(dirs, (std::vector<std::string> {
+                        "/opt/libreoffice24.8/program", "/opt/libreoffice24.2/program",
+                        "/opt/libreoffice7.10/program", "/opt/libreoffice7.6/program"}));
+}
+
 TEST(OfficeLocator, ReadsTheInstalledVersion)
 {
     TempDir dir;
