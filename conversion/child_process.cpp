@@ -41,6 +41,13 @@ struct SpawnSetup {
 
 ChildProcess::~ChildProcess()
 {
+    // A child still running when its owner goes is ended and reaped, never left behind.
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGKILL);
+        siginfo_t info {};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED) != 0 && errno == EINTR) {
+        }
+    }
     if (pidFd_ >= 0)
         ::close(pidFd_);
     closeErrors();
@@ -103,10 +110,11 @@ bool ChildProcess::ended()
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG) != 0) {
         if (errno == EINTR)
             return false;
-        // Someone else collected the child (a SIGCHLD set to ignore): its status is lost.
+        // Someone else collected the child (a SIGCHLD set to ignore): its status is lost, and
+        // a lost status is no success.
         info.si_pid = pid_;
         info.si_code = CLD_EXITED;
-        info.si_status = 0;
+        info.si_status = kStatusLost;
     }
     if (info.si_pid == 0)
         return false;

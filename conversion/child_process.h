@@ -12,7 +12,7 @@
 class ChildProcess {
 public:
     ChildProcess() = default;
-    ~ChildProcess();
+    ~ChildProcess();  // ends and reaps a child that still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -26,14 +26,15 @@ public:
     // application object: without events). True once the child has ended.
     bool waitForEnd(int ms);
 
-    // Valid after ended(): the exit status, or 128 + the signal that stopped the child.
+    // Valid after ended(): the exit status, or 128 + the signal that stopped the child, or
+    // kStatusLost when something else collected the child's status.
     int exitCode() const { return exitCode_; }
-    bool crashed() const { return signal_ != 0; }
     int signal() const { return signal_; }
     // The last bytes the child wrote to its error stream (up to kErrorTail).
     const QByteArray& errorOutput() const { return errors_; }
 
     static constexpr qsizetype kErrorTail = 16 * 1024;
+    static constexpr int kStatusLost = 255;
 
 private:
     void drainErrors();

@@ -1,5 +1,6 @@
 // The process runner: the progress display over long runs, start failures, exit status and
 // error line, and how soon the end of a child is seen.
+#include "child_process.h"
 #include "converter_command.h"
 #include "error_trap.h"
 #include "progress_display.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <vector>
 
@@ -279,3 +281,36 @@ TEST_F(RunnerTest, ArgumentsArriveUnchanged)
 }
 
 } // namespace
+
+// A child is never left behind: one still running when its owner goes is ended and reaped (no
+// zombie remains), and a status that something else collected is no success.
+TEST(ChildProcessEnd, RunningChildIsReapedAndLostStatusIsAFailure)
+{
+    TempDir tmp;
+    const QString pidFile = tmp.file("pid");
+    pid_t pid = 0;
+    {
+        ChildProcess child;
+        ASSERT_EQ(child.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 60"),
+                               pidFile}),
+                  0);
+        for (int i = 0; i < 200 && QFile(pidFile).size() == 0; ++i)
+            child.waitForEnd(10);
+        QFile file(pidFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        pid = file.readAll().trimmed().toInt();
+        ASSERT_GT(pid, 0);
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "the child still exists, running or as a zombie";
+
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &saved);
+    ChildProcess child;
+    ASSERT_EQ(child.start(QStringLiteral("/bin/true"), {}), 0);
+    while (!child.waitForEnd(100)) {
+    }
+    ::sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_NE(child.exitCode(), 0);
+}
