@@ -34,6 +34,18 @@ while IFS= read -r -d '' f; do docs+=("$f"); done < <(
 # the page layout and drawing are compared.
 pdf_filter='pdf:writer_pdf_Export:{"UseLosslessCompression":{"type":"boolean","value":"true"},"ReduceImageResolution":{"type":"boolean","value":"false"}}'
 [ ${#docs[@]} -gt 0 ] || { echo "no documents in $corpus" >&2; exit 2; }
+# The reference gets the engine profile's font replacement table (a Windows font a document
+# names, drawn with the installed face closest in metrics), so that both sides lay out with the
+# same faces. The converter writes the cached profile on its first run.
+engine_profile=${XDG_CACHE_HOME:-$HOME/.cache}/quillmark-converter/engine-profile/user/registrymodifications.xcu
+[ -f "$engine_profile" ] || TMPDIR="$work/tmp" "$converter" "${docs[0]}" "$work/tmp/seed.tiff" >/dev/null 2>&1
+if [ -f "$engine_profile" ]; then
+    mkdir -p "$work/profile/user"
+    { head -2 "$engine_profile"; grep -F '/org.openoffice.Office.Common/Font/Substitution' "$engine_profile"
+      echo '</oor:items>'; } > "$work/profile/user/registrymodifications.xcu"
+else
+    echo "warning: no engine profile at $engine_profile; the reference has no font replacement table" >&2
+fi
 echo "Exporting ${#docs[@]} documents to PDF with soffice..." >&2
 TMPDIR="$work/tmp" timeout 1800 soffice -env:UserInstallation="file://$work/profile" --headless \
     --convert-to "$pdf_filter" --outdir "$work/pdf" "${docs[@]}" > "$work/soffice.log" 2>&1
