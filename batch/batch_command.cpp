@@ -13,7 +13,9 @@
 #include "output_folders.h"
 #include "output_names.h"
 #include "progress_line.h"
+#include "report_merge.h"
 #include "report_writer.h"
+#include "shard.h"
 #include "stop_signals.h"
 
 namespace {
@@ -89,11 +91,34 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         return command.exitStatus;
     }
     const BatchOptions& options = command.options;
+    if (!options.mergeDir.isEmpty()) {
+        const MergeOutcome merged = MergeReports(options.mergeDir);
+        WriteText(STDERR_FILENO, merged.err);
+        WriteText(STDOUT_FILENO, merged.out);
+        return merged.exitStatus;
+    }
 
     WorkerPoolOptions pool;
     QString error;
     if (!ReadEnvironment(&pool, &error)) {
         Say(error);
+        return kExitStatusUsage;
+    }
+    Shard shard;
+    QString shardSource;
+    if (!ResolveShard(
+            options.shard, options.shards,
+            [](const char* name) { return qEnvironmentVariable(name); }, &shard, &shardSource,
+            &error)) {
+        Say(error);
+        return kExitStatusUsage;
+    }
+    // Shards appending to one file would interleave on shared storage, where appending is not
+    // one indivisible write.
+    if (shard.count > 1 && !options.reportPath.isEmpty()) {
+        Say(QStringLiteral("--report names one file for all %1 shards; give --report-dir DIR "
+                           "for a report-K.jsonl per shard")
+                .arg(shard.count));
         return kExitStatusUsage;
     }
     if (!QFileInfo(workerProgram).isExecutable()) {
@@ -122,41 +147,76 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         pool.readRoots << (QFileInfo(input).isDir() ? input : QFileInfo(input).absolutePath());
     pool.readRoots.removeDuplicates();
     pool.writeRoots = {options.outputDir};
+    QString reportPath = options.reportPath;
+    if (!options.reportDir.isEmpty()) {
+        if (!MakeOutputRoot(options.reportDir, &error)) {
+            Say(error);
+            return kExitStatusUsage;
+        }
+        reportPath = options.reportDir + QStringLiteral("/report-%1.jsonl").arg(shard.index);
+    }
+    // Opened even for a shard without documents: --merge-reports sees that it ran.
     ReportWriter report;
-    if (!options.reportPath.isEmpty() && !report.open(options.reportPath, &error)) {
+    if (!reportPath.isEmpty() && !report.open(reportPath, &error)) {
         Say(error);
         return kExitStatusUsage;
     }
+    if (shard.count > 1)
+        report.setShard(QStringLiteral("%1/%2").arg(shard.index).arg(shard.count));
 
+    // Every shard walks and names the whole collection, so that a clash gets the same names
+    // whichever shard converts it, and keeps its own documents.
     const WalkResult walk = WalkInputs(options.inputs);
     const std::vector<PlannedOutput> planned = PlanOutputs(options.outputDir, walk.documents);
+    const auto mine = [&shard](const QString& key) {
+        return shard.count == 1 || ShardOf(key, shard.count) == shard.index;
+    };
+    std::vector<const WalkProblem*> problems;
+    for (const WalkProblem& problem : walk.problems)
+        if (problem.relativePath.isEmpty() || mine(problem.relativePath))
+            problems.push_back(&problem);
+    std::vector<size_t> documents;
+    for (size_t i = 0; i < walk.documents.size(); ++i)
+        if (mine(ShardKey(walk.documents[i])))
+            documents.push_back(i);
+
     ProgressLine progress(STDERR_FILENO);
-    BatchTally tally(static_cast<int>(walk.documents.size() + walk.problems.size()),
-                     options.reportPath.isEmpty() ? nullptr : &report, progress);
+    BatchTally tally(static_cast<int>(documents.size() + problems.size()),
+                     reportPath.isEmpty() ? nullptr : &report, progress);
+    if (shard.count > 1)
+        tally.say(QStringLiteral("quillmark-batch: shard %1 of %2 (%3): %4 of %5 documents")
+                      .arg(shard.index)
+                      .arg(shard.count)
+                      .arg(shardSource)
+                      .arg(documents.size())
+                      .arg(walk.documents.size()));
     for (const QString& note : walk.notes)
         tally.say(QStringLiteral("quillmark-batch: note: ") + note);
-    for (const WalkProblem& problem : walk.problems) {
+    for (const WalkProblem* problem : problems) {
         DocumentOutcome outcome;
-        outcome.input = problem.path;
-        outcome.message = problem.message;
+        outcome.input = problem->path;
+        outcome.message = problem->message;
         tally.record(outcome);
     }
 
     std::vector<BatchItem> items;
-    items.reserve(walk.documents.size());
-    for (size_t i = 0; i < walk.documents.size(); ++i) {
+    items.reserve(documents.size());
+    for (const size_t i : documents) {
         if (!planned[i].clashNote.isEmpty())
             tally.say(QStringLiteral("quillmark-batch: clash: ") + planned[i].clashNote);
         items.push_back({walk.documents[i].path, planned[i].output,
                          walk.documents[i].relativeFolder, planned[i].clashNote});
     }
-    if (items.empty() && walk.problems.empty())
-        tally.say(QStringLiteral("quillmark-batch: no documents found"));
+    if (items.empty() && problems.empty())
+        tally.say(walk.documents.empty() ? QStringLiteral("quillmark-batch: no documents found")
+                                         : QStringLiteral("quillmark-batch: no documents in "
+                                                          "this shard"));
 
     BatchJobSettings settings;
     settings.color = options.color;
     settings.xDpi = options.xDpi;
     settings.yDpi = options.yDpi;
+    settings.fax = options.fax;
     settings.skipExisting = options.skipExisting;
     OutputFolders folders(options.outputDir);
     BatchRun run(std::move(items), settings, pool, folders, tally);

@@ -38,7 +38,9 @@ QString UsageLine()
 {
     return QStringLiteral(
         "Usage: quillmark-batch [--jobs N] [--color color|gray|bw] [--resolution R] "
-        "[--report FILE] [--skip-existing] -o OUTPUT_DIR INPUT...");
+        "[--fax g3|g3-2d|g4] [--report FILE | --report-dir DIR] [--skip-existing] "
+        "[--shard K/N | --shards N] -o OUTPUT_DIR INPUT...\n"
+        "       quillmark-batch --merge-reports DIR");
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -73,7 +75,35 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption skipExisting(
         QStringLiteral("skip-existing"),
         QStringLiteral("Skips documents whose TIFF exists and is newer than the document."));
-    parser.addOptions({help, output, jobs, color, resolution, report, skipExisting});
+    const QCommandLineOption fax(
+        QStringLiteral("fax"),
+        QStringLiteral("Fax pages coded g3, g3-2d or g4: black and white at 204x196 (the "
+                       "default) or 204x98; other colours and resolutions are refused."),
+        QStringLiteral("CODING"));
+    const QCommandLineOption reportDir(
+        QStringLiteral("report-dir"),
+        QStringLiteral("As --report, into DIR/report-K.jsonl: one file per shard K, for "
+                       "--merge-reports."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption shard(
+        QStringLiteral("shard"),
+        QStringLiteral("Converts only shard K (0 to N-1) of N: the documents whose path below "
+                       "their INPUT folder hashes to K. Default: from SLURM_ARRAY_TASK_ID or "
+                       "JOB_COMPLETION_INDEX, else the whole collection."),
+        QStringLiteral("K/N"));
+    const QCommandLineOption shards(
+        QStringLiteral("shards"),
+        QStringLiteral("The number of shards, the shard being the Slurm array task's id or "
+                       "JOB_COMPLETION_INDEX (default: QUILLMARK_SHARDS, else the Slurm "
+                       "array's size)."),
+        QStringLiteral("N"));
+    const QCommandLineOption mergeReports(
+        QStringLiteral("merge-reports"),
+        QStringLiteral("Prints the totals of the report-K.jsonl files in DIR (the latest line "
+                       "of each document counts) and converts nothing."),
+        QStringLiteral("DIR"));
+    parser.addOptions({help, output, jobs, color, resolution, fax, report, reportDir,
+                       skipExisting, shard, shards, mergeReports});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("A document, or a folder of documents."),
                                  QStringLiteral("INPUT..."));
@@ -90,7 +120,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                         "whatever its extension.\nTwo documents that would make the same TIFF "
                         "both convert: the later one is written as \"NAME (2).tiff\".\n"
                         "QUILLMARK_TIMEOUT_SECONDS and QUILLMARK_MEMORY_LIMIT_MB limit each "
-                        "document, as for Quillmark.exe.\n\nExit status: 0 every document "
+                        "document, as for Quillmark.exe.\nShards: every copy walks the whole "
+                        "collection and keeps its own documents; each document belongs to "
+                        "exactly one shard, on every machine.\n\nExit status: 0 every document "
                         "converted or skipped (or none found), 1 some failed, 2 bad usage, "
                         "130 stopped by Ctrl-C (128 + the signal).\n")
                         .arg(DocumentExtensions().join(QStringLiteral(", ")));
@@ -100,13 +132,28 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     CommandLine line;
     BatchOptions& o = line.options;
     QString error;
-    QString jobsText, colorText, resolutionText;
+    QString jobsText, colorText, resolutionText, faxText, shardText, shardsText;
     if (!SingleValue(parser, output, &o.outputDir, &error) ||
         !SingleValue(parser, jobs, &jobsText, &error) ||
         !SingleValue(parser, color, &colorText, &error) ||
         !SingleValue(parser, resolution, &resolutionText, &error) ||
-        !SingleValue(parser, report, &o.reportPath, &error))
+        !SingleValue(parser, fax, &faxText, &error) ||
+        !SingleValue(parser, report, &o.reportPath, &error) ||
+        !SingleValue(parser, reportDir, &o.reportDir, &error) ||
+        !SingleValue(parser, shard, &shardText, &error) ||
+        !SingleValue(parser, shards, &shardsText, &error) ||
+        !SingleValue(parser, mergeReports, &o.mergeDir, &error))
         return UsageError(error);
+
+    if (parser.isSet(mergeReports)) {
+        if (o.mergeDir.isEmpty())
+            return UsageError(QStringLiteral("--merge-reports needs a folder"));
+        const QStringList given = parser.optionNames();
+        if (given.size() > 1 || !parser.positionalArguments().isEmpty())
+            return UsageError(QStringLiteral("--merge-reports DIR takes no other option or INPUT"));
+        line.run = true;
+        return line;
+    }
 
     if (o.outputDir.isEmpty())
         return UsageError(QStringLiteral("no output folder: give one with -o OUTPUT_DIR"));
@@ -118,6 +165,21 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             return UsageError(QStringLiteral("an INPUT is empty"));
     if (parser.isSet(report) && o.reportPath.isEmpty())
         return UsageError(QStringLiteral("--report needs a file name"));
+    if (parser.isSet(reportDir) && o.reportDir.isEmpty())
+        return UsageError(QStringLiteral("--report-dir needs a folder"));
+    if (parser.isSet(report) && parser.isSet(reportDir))
+        return UsageError(QStringLiteral("--report and --report-dir both name a report; give one"));
+    if (parser.isSet(shard) && parser.isSet(shards))
+        return UsageError(QStringLiteral("--shard K/N gives the number of shards already; leave "
+                                         "out --shards"));
+    if (parser.isSet(shard) && !(o.shard = ParseShard(shardText, &error)))
+        return UsageError(error);
+    if (parser.isSet(shards)) {
+        const auto count = ParseShardCount(shardsText, QStringLiteral("--shards"), &error);
+        if (!count)
+            return UsageError(error);
+        o.shards = *count;
+    }
 
     if (parser.isSet(jobs)) {
         bool ok = false;
@@ -132,20 +194,33 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                                   .arg(kMaxJobs));
     }
 
-    std::string ignored;
+    std::string why;
+    std::optional<int> colorMode;
     if (parser.isSet(color)) {
-        if (!ParseColorMode(colorText.toStdString(), &ignored))
+        if (!(colorMode = ParseColorMode(colorText.toStdString(), &why)))
             return UsageError(QStringLiteral("--color is \"%1\"; expected color, gray or bw")
                                   .arg(colorText));
         o.color = colorText.toLower();
     }
+    std::optional<Resolution> dpi;
     if (parser.isSet(resolution)) {
-        const auto dpi = ParseResolution(resolutionText.toStdString(), &ignored);
-        if (!dpi)
+        if (!(dpi = ParseResolution(resolutionText.toStdString(), &why)))
             return UsageError(QStringLiteral("--resolution is \"%1\"; expected dots per inch "
                                              "from 50 to 600, one value (\"300\") or "
                                              "horizontal x vertical (\"204x196\")")
                                   .arg(resolutionText));
+    }
+    if (parser.isSet(fax)) {
+        if (!ParseFaxCoding(faxText.toStdString(), &why))
+            return UsageError(QStringLiteral("--fax is \"%1\"; expected g3, g3-2d or g4")
+                                  .arg(faxText));
+        if (!SettleFaxChoice(&colorMode, &dpi, &why))
+            return UsageError(QStringLiteral("--fax is \"%1\", but %2")
+                                  .arg(faxText, QString::fromStdString(why)));
+        o.fax = faxText.toLower();
+        o.color = QStringLiteral("bw");  // the only colour a fax has
+    }
+    if (dpi) {
         o.xDpi = dpi->x_dpi;
         o.yDpi = dpi->y_dpi;
     }

@@ -99,6 +99,7 @@ void BatchRun::feed()
         job.color = settings_.color;
         job.xDpi = settings_.xDpi;
         job.yDpi = settings_.yDpi;
+        job.fax = settings_.fax;
         job.tag = static_cast<qint64>(i);
         pool_.submit(job);
     }

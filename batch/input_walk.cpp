@@ -74,17 +74,21 @@ public:
     }
 
 private:
-    void Problem(const QByteArray& path, const QString& message)
+    void Problem(const QByteArray& path, const QString& message,
+                 const QByteArray& relativePath = QByteArray())
     {
-        result.problems.push_back({QFile::decodeName(path), message});
+        result.problems.push_back(
+            {QFile::decodeName(path), message, QString::fromUtf8(relativePath)});
     }
 
     void Document(const QByteArray& path, const QByteArray& relativeFolder, const QByteArray& name)
     {
         if (!IsUtf8(path)) {
-            Problem(path, QStringLiteral("the name of \"%1\" is not valid UTF-8; rename it to "
-                                         "convert it")
-                              .arg(Printable(path)));
+            Problem(path,
+                    QStringLiteral("the name of \"%1\" is not valid UTF-8; rename it to "
+                                   "convert it")
+                        .arg(Printable(path)),
+                    relativeFolder.isEmpty() ? name : relativeFolder + '/' + name);
             return;
         }
         result.documents.push_back({QString::fromUtf8(path), QString::fromUtf8(relativeFolder),
@@ -143,8 +147,10 @@ private:
                 // A dangling link, a loop of links: only worth a word when it looks like a
                 // document the user expects converted.
                 if (document)
-                    Problem(child, QStringLiteral("cannot read \"%1\": %2")
-                                       .arg(Printable(child), ErrorText(e.statError)));
+                    Problem(child,
+                            QStringLiteral("cannot read \"%1\": %2")
+                                .arg(Printable(child), ErrorText(e.statError)),
+                            childRelative);
             } else if (S_ISDIR(e.st.st_mode)) {
                 Folder(child, childRelative, e.st);
             } else if (document) {
@@ -152,7 +158,8 @@ private:
                     Document(child, relative, e.name);
                 else
                     Problem(child, QStringLiteral("\"%1\" is not a regular file")
-                                       .arg(Printable(child)));
+                                       .arg(Printable(child)),
+                            childRelative);
             }
         }
     }

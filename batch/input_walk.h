@@ -22,6 +22,10 @@ struct FoundDocument {
 struct WalkProblem {
     QString path;
     QString message;  // one line naming the path and saying what went wrong
+    // Below its INPUT folder, "/"-separated, as a document's path would be: the shard that
+    // reports it. Empty for an INPUT or a folder that cannot be read: every shard reports
+    // those, since any of them may be missing documents there.
+    QString relativePath;
 };
 
 struct WalkResult {

@@ -23,7 +23,7 @@ QString StatusName(DocumentOutcome::Status status)
     return QStringLiteral("failed");
 }
 
-QByteArray ReportLine(const DocumentOutcome& outcome)
+QByteArray ReportLine(const DocumentOutcome& outcome, const QString& shard)
 {
     QJsonObject line;
     line.insert(QStringLiteral("input"), outcome.input);
@@ -32,6 +32,8 @@ QByteArray ReportLine(const DocumentOutcome& outcome)
     line.insert(QStringLiteral("pages"), outcome.pages);
     line.insert(QStringLiteral("seconds"), std::round(outcome.seconds * 1000) / 1000);
     line.insert(QStringLiteral("message"), outcome.message);
+    if (!shard.isEmpty())
+        line.insert(QStringLiteral("shard"), shard);
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -56,7 +58,7 @@ bool ReportWriter::open(const QString& path, QString* error)
 
 bool ReportWriter::write(const DocumentOutcome& outcome, QString* error)
 {
-    const QByteArray line = ReportLine(outcome);
+    const QByteArray line = ReportLine(outcome, shard_);
     // One write in append mode: a reader never sees half a line, and no line is interleaved
     // with another writer's.
     ssize_t n;

@@ -17,6 +17,8 @@ public:
 
     bool open(const QString& path, QString* error);
     bool isOpen() const { return fd_ >= 0; }
+    // "K/N", written into every line, when the batch converts one shard of several.
+    void setShard(const QString& shard) { shard_ = shard; }
 
     // Writes the line with one system call. False (and *error) when it could not be written.
     bool write(const DocumentOutcome& outcome, QString* error);
@@ -24,10 +26,12 @@ public:
 private:
     int fd_ = -1;
     QString path_;
+    QString shard_;
 };
 
 // "converted", "failed" or "skipped".
 QString StatusName(DocumentOutcome::Status status);
 
-// The line written for one document, with its line feed.
-QByteArray ReportLine(const DocumentOutcome& outcome);
+// The line written for one document, with its line feed; with a "shard" member unless `shard`
+// is empty.
+QByteArray ReportLine(const DocumentOutcome& outcome, const QString& shard = QString());

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "batch_process.h"
+#include "shard.h"
 #include "temp_dir.h"
 #include "tiff_reader.h"
 
@@ -50,6 +51,23 @@ QByteArray HangingDocument()
         rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl Row " + QByteArray::number(row) +
                "\\cell cell\\cell more\\cell\\row\n";
     return rtf + "}\n";
+}
+
+// Waits until the batch has finished a document (a line in its report) and a worker is writing
+// the next one below `out`; false if that never happens while it runs.
+bool WaitUntilMidway(QProcess& batch, const QString& report, const QString& out)
+{
+    const QString worker = qEnvironmentVariable("QM_BIN_DIR") + "/QuillmarkWorker.exe";
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 120000 && batch.state() == QProcess::Running) {
+        QFile reportFile(report);
+        if (reportFile.open(QIODevice::ReadOnly) && reportFile.readAll().contains('\n') &&
+            WritingBelow(worker, BatchTempFolder(), out))
+            return true;
+        batch.waitForFinished(10);
+    }
+    return false;
 }
 
 TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConvertInTheirTree)
@@ -191,6 +209,84 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
     EXPECT_EQ(ReadTiffPages(out + "/sub/three.tiff").size(), 3u);
 }
 
+// A shard killed outright (its job cancelled, its machine lost: no chance to clean up), then
+// run again with --skip-existing beside the other shard: every document ends up converted
+// exactly once, and nothing half-written or temporary is left in the output tree.
+TEST(BatchEngine, KilledShardRerunWithSkipExistingConvertsOnlyWhatIsMissing)
+{
+    TempDir dir;
+    const int longPages = 30;
+    QMap<QString, int> expectedPages;  // TIFF below out -> pages
+    int inShard[2] = {0, 0};
+    for (int i = 0; inShard[0] < 2 || inShard[1] < 3; ++i) {
+        const QString name = QStringLiteral("doc%1").arg(i);
+        const int shard = ShardOf("part/" + name + ".rtf", 2);
+        if (inShard[shard] == (shard == 0 ? 2 : 3))
+            continue;
+        ++inShard[shard];
+        // Shard 1 gets long documents, so that it can be killed in the middle of one.
+        if (shard == 0)
+            Copy(dir, "one_page.rtf", "in/part/" + name + ".rtf");
+        else
+            dir.write("in/part/" + name + ".rtf", LongDocument(longPages));
+        expectedPages.insert("part/" + name + ".tiff", shard == 0 ? 1 : longPages);
+    }
+    const QString out = dir.file("out");
+    const QString reports = dir.file("reports");
+    const auto args = [&](int shard) {
+        return QStringList{"--skip-existing", "--jobs", "1", "--shard", QStringLiteral("%1/2").arg(shard),
+                           "--report-dir", reports, "-o", out, dir.file("in")};
+    };
+    const QString report1 = reports + "/report-1.jsonl";
+
+    QProcess killed;
+    killed.setProcessEnvironment(BatchEnvironment());
+    killed.setChildProcessModifier([] { ::setpgid(0, 0); });
+    killed.start(BatchExe(), args(1));
+    ASSERT_TRUE(killed.waitForStarted());
+    ASSERT_TRUE(WaitUntilMidway(killed, report1, out)) << "the shard never had a document half-written";
+    const QString worker = qEnvironmentVariable("QM_BIN_DIR") + "/QuillmarkWorker.exe";
+    ASSERT_EQ(::kill(-static_cast<pid_t>(killed.processId()), SIGKILL), 0);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    for (int wait = 0; wait < 100 && !ProcessesLeft(worker, BatchTempFolder()).isEmpty(); ++wait)
+        QThread::msleep(100);
+    ASSERT_EQ(ProcessesLeft(worker, BatchTempFolder()), QList<qint64>()) << "workers outlived their shard";
+    const int convertedBeforeKill = int(ReportLines(report1).size());
+    ASSERT_GE(convertedBeforeKill, 1);
+    ASSERT_LT(convertedBeforeKill, 3) << "the kill came too late to show anything";
+    EXPECT_EQ(FilesBelow(out).size(), convertedBeforeKill) << FilesBelow(out).join(", ").toStdString();
+
+    BatchOutcome rerun = RunBatch(args(1));
+    ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
+    EXPECT_TRUE(rerun.err.contains(QStringLiteral("%1 converted, 0 failed, %2 skipped")
+                                       .arg(3 - convertedBeforeKill)
+                                       .arg(convertedBeforeKill)))
+        << rerun.err.toStdString();
+    const BatchOutcome other = RunBatch(args(0));
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+
+    // Each document converted once over both runs of shard 1.
+    QMap<QString, int> conversions;
+    for (const QJsonObject& line : ReportLines(report1))
+        if (line.value("status").toString() == "converted")
+            ++conversions[line.value("input").toString()];
+    EXPECT_EQ(conversions.size(), 3);
+    for (auto it = conversions.begin(); it != conversions.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+
+    EXPECT_EQ(FilesBelow(out), QStringList(expectedPages.keys())) << "no temporary or duplicate files";
+    for (auto it = expectedPages.begin(); it != expectedPages.end(); ++it)
+        EXPECT_EQ(int(ReadTiffPages(out + u'/' + it.key()).size()), it.value()) << it.key().toStdString();
+    const BatchOutcome merged = RunBatch({"--merge-reports", reports});
+    EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
+    EXPECT_TRUE(merged.out.endsWith(QStringLiteral("5 documents, %1 converted, %2 up to date "
+                                                   "(skipped), 0 failed, %3 pages\n")
+                                        .arg(5 - convertedBeforeKill)
+                                        .arg(convertedBeforeKill)
+                                        .arg(2 + 3 * longPages)))
+        << merged.out.toStdString();
+}
+
 struct StopCase {
     const char* name;
     bool wholeGroup;  // as Ctrl-C on a terminal: the workers get the signal too
@@ -218,18 +314,8 @@ TEST_P(BatchStop, CtrlCLeavesNoHalfWrittenFileAndACompleteReport)
     ASSERT_TRUE(batch.waitForStarted());
 
     // Stop once a document has finished and another is being written.
+    ASSERT_TRUE(WaitUntilMidway(batch, report, out)) << "the batch never had a document half-written";
     const QString worker = qEnvironmentVariable("QM_BIN_DIR") + "/QuillmarkWorker.exe";
-    QElapsedTimer clock;
-    clock.start();
-    bool midway = false;
-    while (!midway && clock.elapsed() < 120000 && batch.state() == QProcess::Running) {
-        QFile reportFile(report);
-        midway = reportFile.open(QIODevice::ReadOnly) && reportFile.readAll().contains('\n') &&
-                 WritingBelow(worker, BatchTempFolder(), out);
-        if (!midway)
-            batch.waitForFinished(10);
-    }
-    ASSERT_TRUE(midway) << "the batch never had a document half-written";
     const pid_t pid = static_cast<pid_t>(batch.processId());
     ASSERT_EQ(::kill(GetParam().wholeGroup ? -pid : pid, SIGINT), 0);
     ASSERT_TRUE(batch.waitForFinished(60000)) << "the batch did not stop";

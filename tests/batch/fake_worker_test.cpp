@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+
 #include "batch_process.h"
 #include "temp_dir.h"
 
@@ -140,8 +143,127 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, 0, "no documents found"},
         StatusCase{"MissingInputFails",
                    [](const TempDir& d) { return QStringList{"-o", d.file("o"), d.file("gone.docx")}; },
-                   {}, 1, "failed: cannot read \""}),
+                   {}, 1, "failed: cannot read \""},
+        // An INPUT no shard can read fails them all: each may be missing its documents.
+        StatusCase{"MissingInputFailsShard0",
+                   [](const TempDir& d) { return QStringList{"--shard", "0/2", "-o", d.file("o"), d.file("gone")}; },
+                   {}, 1, "failed: cannot read \""},
+        StatusCase{"MissingInputFailsShard1",
+                   [](const TempDir& d) { return QStringList{"--shard", "1/2", "-o", d.file("o"), d.file("gone")}; },
+                   {}, 1, "failed: cannot read \""},
+        StatusCase{"InvalidShardInTheEnvironment",
+                   [](const TempDir& d) { return QStringList{"-o", d.file("o"), d.path()}; },
+                   {{"SLURM_ARRAY_TASK_ID", "x"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 2,
+                   "quillmark-batch: SLURM_ARRAY_TASK_ID is \"x\"; expected a whole number"},
+        StatusCase{"OneReportFileForManyShards",
+                   [](const TempDir& d) {
+                       return QStringList{"--report", d.file("r.jsonl"), "-o", d.file("o"), d.path()};
+                   },
+                   {{"JOB_COMPLETION_INDEX", "1"}, {"QUILLMARK_SHARDS", "4"}}, 2,
+                   "--report names one file for all 4 shards; give --report-dir DIR"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+struct ShardsCase {
+    const char* name;
+    int count;
+    // How shard k of count is given: its arguments and environment.
+    std::function<QStringList(int k, int count)> args;
+    std::function<QMap<QString, QString>(int k, int count)> env;
+};
+
+void PrintTo(const ShardsCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchShards : public testing::TestWithParam<ShardsCase> {};
+
+TEST_P(BatchShards, AllShardsAtOnceConvertEveryDocumentExactlyOnce)
+{
+    const ShardsCase& c = GetParam();
+    TempDir dir;
+    const QString batch = BatchWithFakeWorker(dir);
+    // A tree whose folders every shard creates at once, and two documents that make the same
+    // TIFF: whichever shards convert them, each gets the name the whole collection gives it.
+    QStringList expected;
+    for (int i = 0; i < 22; ++i) {
+        const QString folder = QStringLiteral("f%1/sub%2").arg(i % 3).arg(i % 2);
+        dir.write(QStringLiteral("in/%1/doc%2.docx").arg(folder).arg(i), "pages 1\n");
+        expected << QStringLiteral("%1/doc%2.tiff").arg(folder).arg(i);
+    }
+    dir.write("in/f0/clash.doc", "pages 2\n");
+    dir.write("in/f0/clash.docx", "pages 3\n");
+    expected << "f0/clash.tiff" << "f0/clash (2).tiff";
+    expected.sort();
+    // A document that cannot be read is one shard's failure, not every shard's.
+    const QString dangling = dir.file("in/f1/dangling.docx");
+    ASSERT_TRUE(QFile::link(dir.file("gone.docx"), dangling));
+    const QString out = dir.file("out/collection");
+    const QString reports = dir.file("reports");
+
+    std::vector<std::unique_ptr<QProcess>> shards;
+    for (int k = 0; k < c.count; ++k) {
+        auto& process = shards.emplace_back(std::make_unique<QProcess>());
+        process->setProcessEnvironment(BatchEnvironment(c.env(k, c.count)));
+        process->start(batch, c.args(k, c.count) +
+                                  QStringList{"--jobs", "1", "--report-dir", reports, "-o", out,
+                                              dir.file("in")});
+    }
+    int empty = 0;
+    for (int k = 0; k < c.count; ++k) {
+        QProcess& process = *shards[static_cast<size_t>(k)];
+        ASSERT_TRUE(process.waitForFinished(120000)) << "shard " << k;
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), err.contains(dangling) ? 1 : 0) << "shard " << k << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("shard %1 of %2").arg(k).arg(c.count)) || c.count == 1)
+            << err.toStdString();
+        empty += err.contains("no documents in this shard") ? 1 : 0;
+    }
+    if (c.count > 25) {
+        EXPECT_GE(empty, c.count - 25) << "more shards than documents";
+    }
+
+    EXPECT_EQ(FilesBelow(out), expected);
+    QMap<QString, QString> shardOf;  // input -> the shard that reported it
+    for (int k = 0; k < c.count; ++k) {
+        const QString report = QStringLiteral("%1/report-%2.jsonl").arg(reports).arg(k);
+        ASSERT_TRUE(QFile::exists(report)) << "every shard writes its report, documents or not";
+        for (const QJsonObject& line : ReportLines(report)) {
+            const QString input = line.value("input").toString();
+            EXPECT_FALSE(shardOf.contains(input)) << input.toStdString() << " converted twice";
+            shardOf.insert(input, line.value("shard").toString());
+            EXPECT_EQ(line.value("status").toString(), input == dangling ? "failed" : "converted");
+            EXPECT_EQ(line.value("shard").toString(),
+                      c.count == 1 ? QString() : QStringLiteral("%1/%2").arg(k).arg(c.count));
+        }
+    }
+    EXPECT_EQ(shardOf.size(), 25);
+    EXPECT_TRUE(shardOf.contains(dangling));
+    const BatchOutcome merged = RunBatch({"--merge-reports", reports}, {}, batch);
+    EXPECT_EQ(merged.exitCode, 1) << merged.err.toStdString();
+    EXPECT_TRUE(merged.out.endsWith("25 documents, 24 converted, 0 up to date (skipped), 1 failed, 27 pages\n"))
+        << merged.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchShards,
+    testing::Values(
+        ShardsCase{"Whole", 1, [](int, int) { return QStringList(); },
+                   [](int, int) { return QMap<QString, QString>(); }},
+        ShardsCase{"SlurmArrayOf3From1", 3, [](int, int) { return QStringList(); },
+                   [](int k, int n) {
+                       return QMap<QString, QString>{{"SLURM_ARRAY_TASK_ID", QString::number(k + 1)},
+                                                     {"SLURM_ARRAY_TASK_MIN", "1"},
+                                                     {"SLURM_ARRAY_TASK_MAX", QString::number(n)},
+                                                     {"SLURM_ARRAY_TASK_COUNT", QString::number(n)}};
+                   }},
+        ShardsCase{"KubernetesIndexedJobOf7", 7, [](int, int) { return QStringList(); },
+                   [](int k, int n) {
+                       return QMap<QString, QString>{{"JOB_COMPLETION_INDEX", QString::number(k)},
+                                                     {"QUILLMARK_SHARDS", QString::number(n)}};
+                   }},
+        ShardsCase{"CommandLine64", 64,
+                   [](int k, int n) { return QStringList{"--shard", QStringLiteral("%1/%2").arg(k).arg(n)}; },
+                   [](int, int) { return QMap<QString, QString>(); }}),
+    [](const testing::TestParamInfo<ShardsCase>& info) { return std::string(info.param.name); });
 
 // Everything the program writes to a terminal, until it ends; its exit status in *status.
 QByteArray RunOnATerminal(const QString& program, const QStringList& args, int* status)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "report_merge.h"
 #include "report_writer.h"
 #include "temp_dir.h"
 
@@ -74,6 +75,74 @@ TEST(Report, FileThatCannotBeWrittenIsSaidAtOpen)
     EXPECT_FALSE(report.open(dir.file("missing/report.jsonl"), &error));
     EXPECT_TRUE(error.contains(dir.file("missing/report.jsonl"))) << error.toStdString();
     EXPECT_FALSE(report.open(dir.path(), &error));  // a folder
+}
+
+DocumentOutcome Outcome(const char* input, DocumentOutcome::Status status, int pages = 0,
+                        const char* message = "")
+{
+    DocumentOutcome outcome;
+    outcome.input = input;
+    outcome.output = QString(input) + ".tiff";
+    outcome.status = status;
+    outcome.pages = pages;
+    outcome.message = message;
+    return outcome;
+}
+
+TEST(MergeReports, LatestLineOfEachDocumentCountsAndGapsAreSaid)
+{
+    using S = DocumentOutcome::Status;
+    TempDir dir;
+    // Shard 0 failed a document, was stopped, and its rerun converted it and skipped the
+    // others; shard 1 converted; shard 2 had no documents. Both saw the INPUT they could not
+    // read.
+    dir.write("reports/report-0.jsonl",
+              ReportLine(Outcome("/in/a.doc", S::Converted, 3), "0/3") +
+                  ReportLine(Outcome("/in/b.doc", S::Failed, 0, "no progress"), "0/3") +
+                  ReportLine(Outcome("/gone", S::Failed, 0, "cannot read \"/gone\""), "0/3") +
+                  ReportLine(Outcome("/in/a.doc", S::Skipped), "0/3") +
+                  ReportLine(Outcome("/in/b.doc", S::Converted, 2), "0/3"));
+    dir.write("reports/report-1.jsonl",
+              ReportLine(Outcome("/in/c.doc", S::Converted, 1), "1/3") +
+                  ReportLine(Outcome("/gone", S::Failed, 0, "cannot read \"/gone\""), "1/3"));
+    dir.write("reports/report-2.jsonl", "");
+    dir.write("reports/other.jsonl", "not a report of a shard");
+
+    MergeOutcome merged = MergeReports(dir.file("reports"));
+    EXPECT_EQ(merged.exitStatus, 1) << "the unreadable INPUT";
+    EXPECT_EQ(merged.err, "");
+    EXPECT_EQ(merged.out, "failed: cannot read \"/gone\"\n"
+                          "3 report files of 3 shards, 7 lines: 4 documents, 2 converted, 1 up "
+                          "to date (skipped), 1 failed, 6 pages\n");
+
+    // Without the failure: status 0.
+    dir.write("reports/report-1.jsonl", ReportLine(Outcome("/in/c.doc", S::Converted, 1), "1/3"));
+    dir.write("reports/report-0.jsonl", ReportLine(Outcome("/in/a.doc", S::Converted, 3), "0/3"));
+    merged = MergeReports(dir.file("reports"));
+    EXPECT_EQ(merged.exitStatus, 0) << merged.err.toStdString();
+    EXPECT_TRUE(merged.out.endsWith("2 documents, 2 converted, 0 up to date (skipped), 0 failed, 4 pages\n"))
+        << merged.out.toStdString();
+
+    // A shard that never wrote its report, though its number is known from the others.
+    ASSERT_TRUE(QFile::remove(dir.file("reports/report-2.jsonl")));
+    merged = MergeReports(dir.file("reports"));
+    EXPECT_EQ(merged.exitStatus, 1);
+    EXPECT_TRUE(merged.err.contains("no report-2.jsonl in")) << merged.err.toStdString();
+
+    // Half a line, and a line of another run's split.
+    dir.write("reports/report-2.jsonl", ReportLine(Outcome("/in/d.doc", S::Converted, 1), "2/4") +
+                                            ReportLine(Outcome("/in/e.doc", S::Converted, 1), "2/3").left(20));
+    merged = MergeReports(dir.file("reports"));
+    EXPECT_EQ(merged.exitStatus, 1);
+    EXPECT_TRUE(merged.err.contains("line 2 of \"" + dir.file("reports/report-2.jsonl") +
+                                    "\" is not a document's line"))
+        << merged.err.toStdString();
+    EXPECT_TRUE(merged.err.contains("different numbers of shards (3, 4)")) << merged.err.toStdString();
+
+    // Nothing to merge.
+    EXPECT_EQ(MergeReports(dir.mkdir("empty")).exitStatus, 2);
+    EXPECT_TRUE(MergeReports(dir.file("empty")).err.contains("--report-dir"));
+    EXPECT_EQ(MergeReports(dir.file("missing")).exitStatus, 2);
 }
 
 }  // namespace
