@@ -61,26 +61,47 @@ struct Worker {
     int input_fd = -1;
 };
 
+// The worker's settings with the job's own choices over them (an empty colour or fax, or a
+// zero resolution, keeps the worker's), a fax output settled against the colour and resolution
+// they come to. False with *error saying why when the job asks for something invalid.
+bool SettingsForJob(const ConverterSettings& worker, const worker_protocol::Job& job,
+                    ConverterSettings* settings, std::string* error)
+{
+    *settings = worker;
+    if (!job.color.empty()) {
+        settings->color_mode = ParseColorMode(job.color, error);
+        if (!settings->color_mode)
+            return false;
+    }
+    if (job.x_dpi > 0 && job.y_dpi > 0)
+        settings->resolution = Resolution {job.x_dpi, job.y_dpi};
+    if (!job.fax.empty()) {
+        settings->fax = ParseFaxCoding(job.fax, error);
+        if (!settings->fax)
+            return false;
+    }
+    if (settings->fax && !SettleFaxChoice(&settings->color_mode, &settings->resolution, error)) {
+        *error = "fax output was asked for, but " + *error;
+        return false;
+    }
+    return true;
+}
+
 worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job)
 {
     worker_protocol::Result result;
-    int color_mode = -1;
-    if (!job.color.empty()) {
-        std::string error;
-        const auto mode = ParseColorMode(job.color, &error);
-        if (!mode) {
-            result.exit_status = kExitBadOption;
-            result.message = "cannot convert \"" + PrintablePath(job.input) + "\": " + error;
-            return result;
-        }
-        color_mode = *mode;
+    ConverterSettings settings;
+    std::string error;
+    if (!SettingsForJob(w.settings, job, &settings, &error)) {
+        result.exit_status = kExitBadOption;
+        result.message = "cannot convert \"" + PrintablePath(job.input) + "\": " + error;
+        return result;
     }
     qm_result outcome {};
     WorkerJobBegins(job.input);
-    const int status = ConvertDocument(
-        *w.api, job.input, job.output,
-        ImageOptionsFor(*w.api, w.settings, color_mode, job.x_dpi, job.y_dpi), /*close=*/true,
-        &outcome, &result.pages);
+    const int status =
+        ConvertDocument(*w.api, job.input, job.output, ImageOptionsFor(*w.api, settings, -1, 0, 0),
+                        /*close=*/true, &outcome, &result.pages);
     WorkerJobEnds();
     result.exit_status = ExitStatusFor(status);
     if (status != QM_OK)

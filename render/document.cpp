@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "content_check.h"
 #include "failure.h"
+#include "fax_page.h"
 #include "file_url.h"
 #include "page_pipeline.h"
 #include "progress.h"
@@ -29,21 +31,6 @@ std::string NameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The engine's own error text, on one line and short enough for a message.
-std::string EngineError(lok::Office& office)
-{
-    char* raw = office.getError();
-    std::string text = raw ? raw : "";
-    if (raw)
-        office.freeError(raw);
-    for (char& c : text)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    if (text.size() > 160)
-        text = text.substr(0, 157) + "...";
-    return text;
 }
 
 const char* KindOf(int document_type)
@@ -103,12 +90,14 @@ void CheckImageOptions(const qm_image_options& options)
     if (options.color_mode != QM_COLOR_RGB && options.color_mode != QM_COLOR_GRAY &&
         options.color_mode != QM_COLOR_BW)
         throw Failure(QM_BAD_ARGUMENT, "unknown colour mode " + std::to_string(options.color_mode));
+    CheckFaxOptions(options);
 }
 
 std::unique_ptr<qm_document> OpenDocument(const std::string& path)
 {
     // The engine gets the file the kernel opens for the path, ".." after links included.
     CheckReadableFile(path);
+    CheckContentMatchesName(path);
     const std::string resolved = ResolvedPath(path);
     if (resolved.empty())
         throw Failure(QM_CANNOT_OPEN, ErrnoText(errno));
@@ -122,11 +111,10 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
         if (password_asked)
             throw Failure(QM_PASSWORD_PROTECTED,
                           "the document is password-protected; remove the password and try again");
-        const std::string detail = EngineError(engine.office());
-        throw Failure(QM_CANNOT_OPEN, "LibreOffice cannot read it as a document (damaged or "
-                                      "not a format it knows" +
-                                          (detail.empty() ? std::string(")")
-                                                          : "; it said: " + detail + ")"));
+        // The engine's own error names its internals ("loadComponentFromURL returned an empty
+        // reference"), which tell the user nothing.
+        throw Failure(QM_CANNOT_OPEN, "the converter cannot read it as a document: it is "
+                                      "damaged, or in a format the converter does not know");
     }
     BumpProgress();
     const int type = document->doc->getDocumentType();
@@ -146,7 +134,7 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
     document->pages = ParsePageRects(rects ? rects : "");
     std::free(rects);
     if (document->pages.empty())
-        throw Failure(QM_RENDER_FAILED, "LibreOffice laid the document out with no pages");
+        throw Failure(QM_RENDER_FAILED, "the document has no pages to convert");
     return document;
 }
 
@@ -169,9 +157,20 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     description.y_dpi = options.y_dpi;
     description.total_pages = count;
     // A page size in the document can ask for any size at all: refuse before anything is
-    // written rather than allocate without bound.
+    // written rather than allocate without bound. Fax pages longer than fax paper are refused
+    // too: cutting them would lose what is below.
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
+        const int lines = PlacementFor(rect, options).paint_height;
+        if (options.fax != QM_FAX_NONE && FaxPageTooLong(lines, options.y_dpi))
+            throw Failure(QM_RENDER_FAILED,
+                          "page " + std::to_string(first + i + 1) + " would be " +
+                              std::to_string(FaxPageMillimetres(lines, options.y_dpi)) +
+                              " mm long as a fax page, longer than the " +
+                              std::to_string(FaxPageMillimetres(FaxMaxLines(options.y_dpi),
+                                                                options.y_dpi)) +
+                              " mm (B4) fax sends; pages are not cut, so convert the document "
+                              "without fax output");
         const uint64_t bytes = PageImageBytes(rect, options.x_dpi, options.y_dpi);
         if (bytes > kMaxPageImageBytes || rect.width > INT_MAX || rect.height > INT_MAX)
             throw Failure(QM_RENDER_FAILED,
@@ -189,8 +188,9 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     uint64_t largest = 0;
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
-        largest += LargestPageBytes(TwipsToPixels(rect.width, options.x_dpi),
-                                    TwipsToPixels(rect.height, options.y_dpi), options.color_mode);
+        const PagePlacement placement = PlacementFor(rect, options);
+        largest += LargestPageBytes(placement.image_width, placement.paint_height,
+                                    options.color_mode);
     }
     description.big_tiff = NeedsBigTiff(largest);
     // The output must not be the document itself under another name.
@@ -206,19 +206,32 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     std::vector<uint8_t> bgra;
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
+        const PagePlacement placement = PlacementFor(rect, options);
         PageImage page;
         page.index = i;
         page.color_mode = options.color_mode;
-        page.width = TwipsToPixels(rect.width, options.x_dpi);
-        page.height = TwipsToPixels(rect.height, options.y_dpi);
-        bgra.assign(static_cast<size_t>(page.width) * page.height * 4, 0);  // clear: white
+        page.fax = options.fax;
+        page.width = placement.image_width;
+        page.height = placement.paint_height;
+        bgra.assign(static_cast<size_t>(placement.paint_width) * placement.paint_height * 4,
+                    0);  // clear: white
         // A page of no width or height shows nothing; the engine is not asked to scale to it.
         if (rect.width > 0 && rect.height > 0)
-            document.doc->paintTile(bgra.data(), page.width, page.height,
+            document.doc->paintTile(bgra.data(), placement.paint_width, placement.paint_height,
                                     static_cast<int>(rect.x), static_cast<int>(rect.y),
                                     static_cast<int>(rect.width), static_cast<int>(rect.height));
-        page.rows.resize(RowBytes(page.width, page.color_mode) * page.height);
-        ConvertBgraRows(bgra.data(), page.width, page.height, page.color_mode, page.rows.data());
+        const size_t row_bytes = RowBytes(page.width, page.color_mode);
+        page.rows.resize(row_bytes * page.height);
+        if (page.fax == QM_FAX_NONE) {
+            ConvertBgraRows(bgra.data(), page.width, page.height, page.color_mode,
+                            page.rows.data());
+        } else {
+            PlaceBgraRowsBw(bgra.data(), placement.paint_width, page.height, page.width,
+                            placement.x_offset, page.rows.data());
+            page.height =
+                FaxHeightWithoutSpareLines(page.rows.data(), row_bytes, page.height, options.y_dpi);
+            page.rows.resize(row_bytes * page.height);
+        }
         BumpProgress();
         pipeline.Submit(std::move(page));
     }

@@ -31,7 +31,30 @@ inline uint8_t Luma(uint8_t r, uint8_t g, uint8_t b)
     return static_cast<uint8_t>((77u * r + 150u * g + 29u * b) >> 8);
 }
 
+// One row thresholded at half, a set bit for black, from pixel x_offset of a cleared row.
+inline void ThresholdRow(const uint8_t* p, int width, int x_offset, uint8_t* o)
+{
+    for (int x = 0; x < width; ++x) {
+        const uint8_t a = p[4 * x + 3];
+        const uint8_t l =
+            Luma(OverWhite(p[4 * x + 2], a), OverWhite(p[4 * x + 1], a), OverWhite(p[4 * x], a));
+        const int at = x + x_offset;
+        o[at >> 3] |= static_cast<uint8_t>((l < 128 ? 0x80u : 0u) >> (at & 7));
+    }
+}
+
 }  // namespace
+
+void PlaceBgraRowsBw(const uint8_t* bgra, int width, int rows, int out_width, int x_offset,
+                     uint8_t* out)
+{
+    const size_t out_row = RowBytes(out_width, QM_COLOR_BW);
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* o = out + static_cast<size_t>(y) * out_row;
+        std::memset(o, 0, out_row);
+        ThresholdRow(bgra + static_cast<size_t>(y) * width * 4, width, x_offset, o);
+    }
+}
 
 void ConvertBgraRows(const uint8_t* bgra, int width, int rows, int color_mode, uint8_t* out)
 {
@@ -56,12 +79,7 @@ void ConvertBgraRows(const uint8_t* bgra, int width, int rows, int color_mode, u
             }
         } else {
             std::memset(o, 0, out_row);
-            for (int x = 0; x < width; ++x) {
-                const uint8_t a = p[4 * x + 3];
-                const uint8_t l = Luma(OverWhite(p[4 * x + 2], a), OverWhite(p[4 * x + 1], a),
-                                       OverWhite(p[4 * x], a));
-                o[x >> 3] |= static_cast<uint8_t>((l < 128 ? 0x80u : 0u) >> (x & 7));
-            }
+            ThresholdRow(p, width, 0, o);
         }
     }
 }

@@ -13,6 +13,7 @@ struct PageImage {
     int width = 0;
     int height = 0;
     int color_mode = QM_COLOR_RGB;
+    int fax = QM_FAX_NONE;  // a fax coding: 1-bit rows, encoded as that coding asks
     std::vector<uint8_t> rows;  // height rows of RowBytes(width, color_mode) bytes
 };
 
@@ -23,5 +24,10 @@ size_t RowBytes(int width, int color_mode);
 // white paper. Grey is the luminance; black and white thresholds it at half (no dithering, so
 // text stays crisp) and sets a bit for black (MinIsWhite).
 void ConvertBgraRows(const uint8_t* bgra, int width, int rows, int color_mode, uint8_t* out);
+
+// Black and white as ConvertBgraRows makes it, into rows out_width pixels wide: the painted
+// rows of width pixels start at pixel x_offset, white paper around them.
+void PlaceBgraRowsBw(const uint8_t* bgra, int width, int rows, int out_width, int x_offset,
+                     uint8_t* out);
 
 }  // namespace qm

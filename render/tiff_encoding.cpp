@@ -85,24 +85,45 @@ void InstallTiffMessageHandlers()
 
 std::string LastTiffMessage() { return tLastMessage; }
 
-uint16_t CompressionFor(int color_mode)
+uint16_t CompressionFor(int color_mode, int fax)
 {
+    if (fax == QM_FAX_G3 || fax == QM_FAX_G3_2D)
+        return COMPRESSION_CCITTFAX3;
     return color_mode == QM_COLOR_BW ? COMPRESSION_CCITTFAX4 : COMPRESSION_ADOBE_DEFLATE;
 }
 
-uint32_t RowsPerStrip(int width, int color_mode)
+uint32_t RowsPerStrip(int width, int height, int color_mode, int fax)
 {
+    if (fax != QM_FAX_NONE)
+        return static_cast<uint32_t>(std::max(1, height));
     const size_t row = std::max<size_t>(1, RowBytes(width, color_mode));
     return static_cast<uint32_t>(std::max<size_t>(1, kStripBytes / row));
 }
 
-bool SetImageTags(TIFF* tif, int width, int height, int color_mode,
-                  uint32_t rows_per_strip)
+namespace {
+
+// What a fax reader expects beyond the pixels: Group 3 options (two-dimensional coding for MR;
+// every end of line byte-aligned, as fax servers like to send it) or Group 4 options, the bits
+// of each byte in the order fax lines are sent (least significant first), and no damaged lines.
+bool SetFaxTags(TIFF* tif, int fax)
 {
-    const bool bw = color_mode == QM_COLOR_BW;
-    const bool rgb = color_mode == QM_COLOR_RGB;
-    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
-              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+    const bool ok =
+        fax == QM_FAX_G4
+            ? TIFFSetField(tif, TIFFTAG_GROUP4OPTIONS, 0u)
+            : TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS,
+                           GROUP3OPT_FILLBITS | (fax == QM_FAX_G3_2D ? GROUP3OPT_2DENCODING : 0u));
+    return ok && TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB) &&
+           TIFFSetField(tif, TIFFTAG_CLEANFAXDATA, CLEANFAXDATA_CLEAN);
+}
+
+}  // namespace
+
+bool SetImageTags(TIFF* tif, const EncodedPage& page)
+{
+    const bool bw = page.color_mode == QM_COLOR_BW;
+    const bool rgb = page.color_mode == QM_COLOR_RGB;
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width)) &&
+              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height)) &&
               TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bw ? 1 : 8) &&
               TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
@@ -110,10 +131,12 @@ bool SetImageTags(TIFF* tif, int width, int height, int color_mode,
                            rgb ? PHOTOMETRIC_RGB
                                : (bw ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)) &&
               TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionFor(color_mode)) &&
-              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionFor(page.color_mode, page.fax)) &&
+              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.rows_per_strip);
     if (ok && !bw)
         ok = TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel);
+    if (ok && page.fax != QM_FAX_NONE)
+        ok = SetFaxTags(tif, page.fax);
     return ok;
 }
 
@@ -125,7 +148,8 @@ EncodedPage EncodePage(const PageImage& page)
     out.width = page.width;
     out.height = page.height;
     out.color_mode = page.color_mode;
-    out.rows_per_strip = RowsPerStrip(page.width, page.color_mode);
+    out.fax = page.fax;
+    out.rows_per_strip = RowsPerStrip(page.width, page.height, page.color_mode, page.fax);
 
     MemoryFile file;
     file.bytes.reserve(page.rows.size() / 4);
@@ -135,7 +159,7 @@ EncodedPage EncodePage(const PageImage& page)
         throw Failure(QM_RENDER_FAILED, "cannot start the image encoder: " + LastTiffMessage());
     const size_t row = RowBytes(page.width, page.color_mode);
     const uint32_t strips = (page.height + out.rows_per_strip - 1) / out.rows_per_strip;
-    bool ok = SetImageTags(tif, page.width, page.height, page.color_mode, out.rows_per_strip);
+    bool ok = SetImageTags(tif, out);
     for (uint32_t s = 0; ok && s < strips; ++s) {
         const uint32_t first = s * out.rows_per_strip;
         const uint32_t rows = std::min<uint32_t>(out.rows_per_strip, page.height - first);

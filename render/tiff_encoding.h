@@ -16,20 +16,22 @@ struct EncodedPage {
     int width = 0;
     int height = 0;
     int color_mode = QM_COLOR_RGB;
+    int fax = QM_FAX_NONE;
     uint32_t rows_per_strip = 0;
     std::vector<std::vector<uint8_t>> strips;  // compressed, in order
 };
 
 // The compression each colour mode gets: Deflate for colour and grey, CCITT Group 4 for black
-// and white.
-uint16_t CompressionFor(int color_mode);
+// and white; a fax coding asks for its own (Group 3 for MH and MR, Group 4 for MMR).
+uint16_t CompressionFor(int color_mode, int fax = QM_FAX_NONE);
 
-// Rows per strip: strips of about 1 MB before compression.
-uint32_t RowsPerStrip(int width, int color_mode);
+// Rows per strip: strips of about 1 MB before compression; a fax page is one strip, as fax
+// servers want it.
+uint32_t RowsPerStrip(int width, int height, int color_mode, int fax = QM_FAX_NONE);
 
-// Sets the tags that describe the pixels (size, layout, compression) on a TIFF being written.
-bool SetImageTags(TIFF* tif, int width, int height, int color_mode,
-                  uint32_t rows_per_strip);
+// Sets the tags that describe the pixels (size, layout, compression, and a fax page's coding
+// options and fill order) on a TIFF being written. The page's strips are not looked at.
+bool SetImageTags(TIFF* tif, const EncodedPage& page);
 
 // Throws Failure(QM_RENDER_FAILED) when the codec fails.
 EncodedPage EncodePage(const PageImage& page);

@@ -274,7 +274,7 @@ void TiffOutputFile::WritePage(const EncodedPage& page)
 {
     const auto pages = static_cast<uint16_t>(std::min(description_.total_pages, 65535));
     bool ok =
-        SetImageTags(tif_, page.width, page.height, page.color_mode, page.rows_per_strip) &&
+        SetImageTags(tif_, page) &&
         TIFFSetField(tif_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
         TIFFSetField(tif_, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min(page.index, 65535)),
                      pages) &&

@@ -31,6 +31,10 @@ std::vector<TiffPage> ReadTiffPages(const QString& path)
         TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &p.samples);
         TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric);
         TIFFGetField(tif, TIFFTAG_COMPRESSION, &p.compression);
+        TIFFGetField(tif, TIFFTAG_FILLORDER, &p.fill_order);
+        p.group3_options_set = TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &p.group3_options);
+        p.group4_options_set = TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &p.group4_options);
+        p.strips = TIFFNumberOfStrips(tif);
         p.software = Text(tif, TIFFTAG_SOFTWARE);
         p.date_time = Text(tif, TIFFTAG_DATETIME);
         p.document_name = Text(tif, TIFFTAG_DOCUMENTNAME);

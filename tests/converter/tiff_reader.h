@@ -10,6 +10,9 @@ struct TiffPage {
     uint16_t page_number = 0, page_count = 0, resolution_unit = 0;
     uint16_t bits = 0, samples = 0, photometric = 0, compression = 0;
     float x_resolution = 0, y_resolution = 0;
+    uint16_t fill_order = 0;  // 0 when the tag is absent
+    uint32_t group3_options = 0, group4_options = 0, strips = 0;
+    bool group3_options_set = false, group4_options_set = false;
     std::string software, date_time, document_name;
 };
 
