@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +138,26 @@ Walked WalkFromRoot(const QByteArray& path, bool create)
     return walked;
 }
 
+// Why no program can be started from files at `path` (absolute, resolved): its file system is
+// mounted noexec. Empty when programs can start there, or when that cannot be told (then the
+// start itself reports what is wrong). A folder still to be created is judged by the nearest
+// one above it that exists.
+QString WhyNoProgramsStart(QByteArray path)
+{
+    struct statvfs vfs{};
+    while (::statvfs(path.constData(), &vfs) != 0) {
+        const qsizetype slash = path.lastIndexOf('/');
+        if (errno != ENOENT || slash < 0 || path == "/")
+            return {};
+        path = slash == 0 ? QByteArray("/") : path.left(slash);
+    }
+    if (vfs.f_flag & ST_NOEXEC)
+        return QStringLiteral("%1: its file system is mounted noexec, so no program can be "
+                              "started from it")
+            .arg(QFile::decodeName(path));
+    return {};
+}
+
 QByteArray CacheFolder()
 {
     QByteArray base = qgetenv("XDG_CACHE_HOME");
@@ -157,17 +178,22 @@ struct Location {
     QString refused;   // why the temporary folder was passed over
 };
 
-// The temporary folder when nobody else can rename entries on the way to it; else the user's
-// runtime folder when it is their own private folder; else a folder in the user's cache,
-// created when `forUse`.
+// The temporary folder when nobody else can rename entries on the way to it and programs can
+// start from it; else the user's runtime folder when it is their own private folder and
+// programs can start from it; else a folder in the user's cache, created when `forUse`, on the
+// same terms.
 Location Choose(bool forUse)
 {
     const QByteArray uidName = "quillmark-" + QByteArray::number(::geteuid());
     const QByteArray temp = Resolved(QFile::encodeName(TemporaryFolder()));
     Walked walked = WalkFromRoot(temp, false);
-    if (walked.fd >= 0)
-        return {temp, uidName, walked.fd, {}};
-    const QString refused = walked.why;
+    QString refused = walked.why;
+    if (walked.fd >= 0) {
+        refused = WhyNoProgramsStart(temp);
+        if (refused.isEmpty())
+            return {temp, uidName, walked.fd, {}};
+        ::close(walked.fd);
+    }
 
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/')) {
@@ -175,14 +201,14 @@ Location Choose(bool forUse)
         walked = WalkFromRoot(real, false);
         struct stat st{};
         if (walked.fd >= 0 && ::fstat(walked.fd, &st) == 0 && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) == 0)
+            (st.st_mode & 077) == 0 && WhyNoProgramsStart(real).isEmpty())
             return {real, "quillmark-converter", walked.fd, refused};
         if (walked.fd >= 0)
             ::close(walked.fd);
     }
 
     const QByteArray cache = Resolved(CacheFolder());
-    if (!cache.isEmpty()) {
+    if (!cache.isEmpty() && WhyNoProgramsStart(cache).isEmpty()) {
         walked = WalkFromRoot(cache, forUse);
         if (walked.fd >= 0 || (!forUse && walked.missing))
             return {cache, "run", walked.fd, refused};
@@ -204,8 +230,14 @@ QString TemporaryFolder()
 
 PrivateFolder::~PrivateFolder()
 {
+    close();
+}
+
+void PrivateFolder::close()
+{
     if (fd_ >= 0)
         ::close(fd_);
+    fd_ = -1;
 }
 
 QString PrivateFolder::pathForUser()
@@ -221,16 +253,16 @@ QString PrivateFolder::filePath(const QString& name) const
     return path_ + u'/' + name;
 }
 
-void PrivateFolder::open()
+void PrivateFolder::open(const std::function<void()>& whileWaiting)
 {
     const Location location = Choose(true);
     path_ = QFile::decodeName(Joined(location.folder, location.name));
     if (location.fd < 0)
-        throw StepError(QStringLiteral("The temporary folder %1 is not safe to start programs from "
-                                       "(%2), and no folder of your own was found instead "
-                                       "(XDG_RUNTIME_DIR, or a cache folder in XDG_CACHE_HOME or "
-                                       "HOME). Set TMPDIR to a folder of your own, and start "
-                                       "again.")
+        throw StepError(QStringLiteral("The temporary folder %1 cannot be used to start programs "
+                                       "from (%2), and no folder of your own that can was found "
+                                       "instead (XDG_RUNTIME_DIR, or a cache folder in "
+                                       "XDG_CACHE_HOME or HOME). Set TMPDIR to a folder of your "
+                                       "own that can run programs, and start again.")
                             .arg(TemporaryFolder(), location.refused));
     const char* name = location.name.constData();
     const bool created = ::mkdirat(location.fd, name, 0700) == 0;
@@ -267,8 +299,15 @@ void PrivateFolder::open()
                                        "private (chmod 700) or remove it, and start again.")
                             .arg(path_, QString::number(st.st_mode & 0777, 8)));
     }
-    // Waits only while another run removes its files at its end.
-    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    // Waits only while another run removes its files at its end; the caller's window goes on
+    // meanwhile.
+    while (::flock(fd, LOCK_SH | (whileWaiting ? LOCK_NB : 0)) != 0) {
+        if (errno == EWOULDBLOCK) {
+            whileWaiting();
+            ::usleep(10000);
+        } else if (errno != EINTR) {
+            break;
+        }
     }
     fd_ = fd;
 }

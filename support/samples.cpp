@@ -80,12 +80,16 @@ bool IsPathInList(const QTreeWidget& list, const QString& path)
     return false;
 }
 
-void LoadSampleFiles(AppContext& ctx, QTreeWidget& list)
+QStringList RecordedSampleFiles(const AppContext& ctx)
 {
     const QString plain = DecodeWithKey(ctx.settings.read(SettingKey::Snapshot, QString()),
                                         QString::fromLatin1(kSampleKey));
-    const QStringList items = plain.isEmpty() ? QStringList() : plain.split(QLatin1Char('|'));
-    for (const QString& item : items)
+    return plain.isEmpty() ? QStringList() : plain.split(QLatin1Char('|'));
+}
+
+void LoadSampleFiles(AppContext& ctx, QTreeWidget& list)
+{
+    for (const QString& item : RecordedSampleFiles(ctx))
         if (FileExists(item) && !IsPathInList(list, item))
             list.addTopLevelItem(new QTreeWidgetItem(QStringList{item}));
 

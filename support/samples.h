@@ -3,6 +3,7 @@
 // in the settings, and added to the document list on request.
 
 #include <QString>
+#include <QStringList>
 
 struct AppContext;
 class QTreeWidget;
@@ -21,6 +22,9 @@ inline constexpr auto kSampleKey = "marigold";
 // Records the full paths of all files in the program folder's "Samples", joined by "|" and
 // scrambled, as the setting Snapshot (empty text when there are none).
 void RecordSampleFiles(AppContext& ctx);
+
+// The recorded full paths, in the order they were recorded; empty when none are.
+QStringList RecordedSampleFiles(const AppContext& ctx);
 
 // True when some row's text equals `path` exactly (case-sensitive).
 bool IsPathInList(const QTreeWidget& list, const QString& path);
