@@ -1,6 +1,7 @@
 #include "add_files.h"
 
 #include "app_context.h"
+#include "document_types.h"
 #include "error_trap.h"
 #include "list_rows.h"
 #include "paths.h"
@@ -15,8 +16,12 @@ void PushButton1_Click(AppContext& ctx, QTreeWidget& list)
     trap.step(100, [&] {
         OpenFilesRequest request;
         request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
+        // The word-processor documents first, as always; then every kind the engine opens,
+        // which "*.do*" hides (ODT, RTF, ...).
         request.filters = {QStringLiteral("Word Documents (*.do*)"),
-                           QStringLiteral("All Files (*)")};
+                           QStringLiteral("All documents (%1)")
+                               .arg(DocumentNamePatterns().join(u' ')),
+                           QStringLiteral("All files (*)")};
         chosen = ctx.prompts.openFiles(request);
     });
     if (trap.test(102, [&] { return chosen.isEmpty(); }))

@@ -6,6 +6,7 @@
 #include "list_rows.h"
 
 #include <QTreeWidget>
+#include <optional>
 
 void PushButton4_Click(AppContext& ctx, QTreeWidget& list)
 {
@@ -35,14 +36,19 @@ void PushButton4_Click(AppContext& ctx, QTreeWidget& list)
         return;
     trap.step(112, [&] { ctx.settings.write(SettingKey::LastFolder, folder); });
 
-    trap.step(114, [&] { ctx.pointer.set(MousePointer::Hourglass); });
+    // Held, not merely shown: a run under way keeps its own mark when this scan ends.
+    std::optional<MousePointer::BusyHold> busy;
+    trap.step(114, [&] { busy.emplace(ctx.pointer); });
     QStringList folders;
     trap.step(116, [&] { folders = QStringList{FolderEntry(folder)}; });
     trap.step(118, [&] { GetSubDirectories2016(folders, true, ctx.prompts); });
 
-    const QString pattern = QStringLiteral("*.") + extension;
+    const QStringList patterns = ExtensionPatterns(extension);
     for (const QString& entry : std::as_const(folders))
-        trap.step(120, [&] { AddFilesOfFolder(list, entry, pattern); });
+        trap.step(120, [&] { AddFilesOfFolder(list, entry, patterns); });
 
-    trap.step(122, [&] { ctx.pointer.set(MousePointer::Default); });
+    trap.step(122, [&] {
+        busy.reset();
+        ctx.pointer.set(MousePointer::Default);
+    });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// "Add All Word Files In Folder": one extension, one folder, the whole tree below it.
+// "Add All Word Files In Folder": one or more extensions, one folder, the whole tree below it.
 
 struct AppContext;
 class QTreeWidget;

@@ -3,17 +3,20 @@
 #include "add_files.h"
 #include "add_folder.h"
 #include "cursor_file.h"
+#include "default_folder.h"
 #include "drop_files.h"
-#include "list_editing.h"
-#include "samples.h"
 #include "error_trap.h"
+#include "list_editing.h"
+#include "output_choices.h"
 #include "paths.h"
 #include "run.h"
+#include "samples.h"
 #include "skin.h"
 #include "title.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -156,9 +159,23 @@ void Form1::buildControls()
     option2_->setObjectName(QStringLiteral("Option2"));
     place(option2_, 240, 1410, 3615, 255);
 
+    // The pages of the TIFFs, in the free space beside Option2.
+    combo1_ = new QComboBox(frame1_);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
+    combo1_->setToolTip(QStringLiteral("Pages of the TIFF files"));
+    for (std::size_t i = 0; i < ColourChoices().size(); ++i)
+        combo1_->addItem(QString::fromUtf8(ColourChoices()[i].label), int(i));
+    place(combo1_, 3960, 1365, 1860, 345);
+    combo2_ = new QComboBox(frame1_);
+    combo2_->setObjectName(QStringLiteral("Combo2"));
+    combo2_->setToolTip(QStringLiteral("Resolution of the TIFF files"));
+    for (const ResolutionChoice& choice : ResolutionChoices())
+        combo2_->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(choice.resolution));
+    place(combo2_, 5880, 1365, 1680, 345);
+
     const QList<QWidget*> tabOrder = {listView1_,   pushButton1_, pushButton4_, pushButton2_,
                                       pushButton3_, pushButton5_, text1_,       pushButton6_,
-                                      option1_,     option2_};
+                                      option1_,     option2_,     combo1_,      combo2_};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -187,6 +204,8 @@ void Form1::connectHandlers()
     connect(option1_, &QRadioButton::clicked, this, [this] { Option1_Click(); });
     connect(option2_, &QRadioButton::clicked, this, [this] { Option2_Click(); });
     connect(text1_, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    connect(combo2_, &QComboBox::activated, this, [this] { Combo2_Click(); });
     connect(listView1_, &QTreeWidget::itemPressed, this,
             [this](QTreeWidgetItem* item) { ListView1_ItemClick(item); });
 
@@ -232,7 +251,7 @@ void Form1::Form_Load()
     trap.step(120, [&] {
         text1_->setText(ctx.settings.contains(SettingKey::Text1)
                             ? ctx.settings.read(SettingKey::Text1)
-                            : GetSpecialFolderWithSlash());
+                            : DefaultOutputFolder());
     });
     // Both keys are read before either option is set: selecting Option1 writes Option2 too,
     // and a stored Option2 of "True" must still win.
@@ -247,6 +266,58 @@ void Form1::Form_Load()
         trap.step(128, [&] { frame3_->setEnabled(true); });
     else
         trap.step(130, [&] { frame3_->setEnabled(false); });
+    restoreOutputChoices();
+}
+
+void Form1::restoreOutputChoices()
+{
+    // What the run will use, shown as the entries that stand for it; a resolution the list
+    // does not offer (set by hand in the settings) gets an entry of its own.
+    const OutputChoices choices = ReadOutputChoices(context_.settings);
+    for (std::size_t i = 0; i < ColourChoices().size(); ++i) {
+        const ColourChoice& c = ColourChoices()[i];
+        const QString fax = QString::fromUtf8(c.fax);
+        const bool faxMatches = choices.fax.isEmpty() ? fax.isEmpty()
+                                                      : !fax.isEmpty() && choices.fax.startsWith(fax);
+        if (choices.color == QLatin1String(c.color) && faxMatches) {
+            combo1_->setCurrentIndex(int(i));
+            break;
+        }
+    }
+    const QString resolution = ResolutionText(choices.xDpi, choices.yDpi);
+    int index = combo2_->findData(resolution);
+    if (index < 0) {
+        combo2_->addItem(resolution + QStringLiteral(" dpi"), resolution);
+        index = combo2_->count() - 1;
+    }
+    combo2_->setCurrentIndex(index);
+}
+
+void Form1::Combo1_Click()
+{
+    const ColourChoice& choice = ColourChoices().at(std::size_t(combo1_->currentData().toInt()));
+    writeSetting(SettingKey::ColorMode, QString::fromUtf8(choice.color));
+    writeSetting(SettingKey::Fax, QString::fromUtf8(choice.fax));
+    // Fax pages come at the fax resolutions only: fine unless normal was chosen.
+    if (*choice.fax && !combo2_->currentData().toString().startsWith(QLatin1String("204x"))) {
+        combo2_->setCurrentIndex(combo2_->findData(QStringLiteral("204x196")));
+        writeSetting(SettingKey::Resolution, QStringLiteral("204x196"));
+    }
+}
+
+void Form1::Combo2_Click()
+{
+    const QString resolution = combo2_->currentData().toString();
+    const ColourChoice& colour = ColourChoices().at(std::size_t(combo1_->currentData().toInt()));
+    if (*colour.fax && resolution != QLatin1String("204x196") &&
+        resolution != QLatin1String("204x98")) {
+        context_.prompts.message(
+            QStringLiteral("Fax pages are 204x196 (fine) or 204x98 (normal). Choose another page "
+                           "type first for other resolutions."));
+        restoreOutputChoices();
+        return;
+    }
+    writeSetting(SettingKey::Resolution, resolution);
 }
 
 void Form1::setOption(QRadioButton* option, bool selected)
@@ -317,12 +388,48 @@ void Form1::PushButton6_Click()
         trap.step(108, [&] { text1_->setText(folder); });
 }
 
+void Form1::setConversionParts(std::function<QByteArray(int id)> payloads, RunClock* clock)
+{
+    runPayloads_ = std::move(payloads);
+    runClock_ = clock;
+}
+
 // Filled by the document-list, conversion and sample work.
 void Form1::PushButton1_Click() { ::PushButton1_Click(context_, *listView1_); }
 void Form1::PushButton2_Click()
 {
-    RunConversion({*listView1_, *progressBar1_, *text1_, *option1_, *option2_, ConversionBusy,
-                   context_});
+    // While a run works, the button is its Stop.
+    if (ConversionBusy) {
+        runControl_.stop = true;
+        pushButton2_->setText(QStringLiteral("Stopping..."));
+        pushButton2_->setEnabled(false);
+        return;
+    }
+    runControl_ = {};
+    RunContext run{*listView1_,
+                   *progressBar1_,
+                   *text1_,
+                   *option1_,
+                   *option2_,
+                   ConversionBusy,
+                   context_,
+                   runPayloads_,
+                   runClock_,
+                   ReadOutputChoices(context_.settings),
+                   &runControl_,
+                   [this](bool working) { showRunWorking(working); }};
+    RunConversion(run);
+    if (closeAfterRun_)
+        Form_Unload();
+}
+
+void Form1::showRunWorking(bool working)
+{
+    pushButton2_->setText(working ? QStringLiteral("Stop") : QStringLiteral("Start Saving As TIFF"));
+    pushButton2_->setEnabled(true);
+    // The list cannot be cleared under a run, nor its pages changed.
+    for (QWidget* control : std::initializer_list<QWidget*>{pushButton3_, combo1_, combo2_})
+        control->setEnabled(!working);
 }
 void Form1::PushButton3_Click() { ::PushButton3_Click(context_, *listView1_); }
 void Form1::PushButton4_Click() { ::PushButton4_Click(context_, *listView1_); }
@@ -441,10 +548,18 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Form_Unload()
 {
-    // A conversion run, a folder scan or the walk of a drop is waiting inside a handler and
-    // would carry on after the event loop ended, in a window no longer shown; end the program
-    // here instead. Every setting is already saved.
-    if (ConversionBusy || pointer_.busy() || dropWalking_) {
+    // A run is stopped as Stop stops it: the documents in hand end without a half-written
+    // TIFF, the run's files are removed, and the program ends once the run is back.
+    if (ConversionBusy) {
+        runControl_.stop = true;
+        runControl_.closing = true;
+        closeAfterRun_ = true;
+        return;
+    }
+    // A folder scan or the walk of a drop is waiting inside a handler and would carry on after
+    // the event loop ended, in a window no longer shown; end the program here instead. Every
+    // setting is already saved.
+    if (pointer_.busy() || dropWalking_) {
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -6,12 +6,16 @@
 #include "app_context.h"
 #include "mouse_pointer.h"
 #include "row_mover.h"
+#include "run.h"
 #include "text_progress_bar.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+class QComboBox;
 class QDragMoveEvent;
+class RunClock;
 class QDropEvent;
 class QGroupBox;
 class QLineEdit;
@@ -46,6 +50,13 @@ public:
     QLineEdit* Text1() const { return text1_; }
     QRadioButton* Option1() const { return option1_; }
     QRadioButton* Option2() const { return option2_; }
+    // The pages of the TIFFs: colour, grey, black and white or fax; and the resolution.
+    QComboBox* Combo1() const { return combo1_; }
+    QComboBox* Combo2() const { return combo2_; }
+
+    // What the run starts its workers from, and the pause it waits with; by default the
+    // programs built into this one and the real clock. For tests.
+    void setConversionParts(std::function<QByteArray(int id)> payloads, RunClock* clock);
 
     // Keeps a second conversion run from starting while one runs.
     bool ConversionBusy = false;
@@ -62,6 +73,8 @@ public:
     void Option1_Click();
     void Option2_Click();
     void Text1_Change();
+    void Combo1_Click();
+    void Combo2_Click();
     virtual void ListView1_DblClick();
     virtual void ListView1_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     virtual void ListView1_MouseDown();
@@ -88,6 +101,9 @@ private:
     void buttonPointerRule();
     bool listEvent(QObject* watched, QEvent* event);
     void saveOptions();
+    void restoreOutputChoices();
+    // The buttons that cannot act while the documents are with the workers, and Start as Stop.
+    void showRunWorking(bool working);
     // Selecting runs the click handler as a user's click would; clearing runs nothing.
     void setOption(QRadioButton* option, bool selected);
     // A change handler has no trap: a refused write is shown and the program goes on.
@@ -111,5 +127,13 @@ private:
     QLineEdit* text1_ = nullptr;
     QRadioButton* option1_ = nullptr;
     QRadioButton* option2_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QComboBox* combo2_ = nullptr;
     std::unique_ptr<RowMover> rowMover_;
+
+    std::function<QByteArray(int id)> runPayloads_ = LoadPayload;
+    RunClock* runClock_ = nullptr;
+    RunControl runControl_;
+    // The window was closed during a run: the run stops, and the program ends after it.
+    bool closeAfterRun_ = false;
 };

@@ -3,6 +3,8 @@
 #include "folder_scan.h"
 #include "paths.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QTreeWidget>
 
 namespace {
@@ -23,9 +25,10 @@ QString FolderEntry(const QString& folder)
     return folder.endsWith(kPathSeparator) ? folder : folder + kPathSeparator;
 }
 
-void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QString& pattern)
+namespace {
+
+void AppendFiles(QTreeWidget& list, const QString& folderEntry, const QStringList& names)
 {
-    const QStringList names = ListFilesInFolder(folderEntry, pattern);
     // Rows go in by the batch: one insertion per batch keeps a big folder from costing the
     // list one layout per row.
     QList<QTreeWidgetItem*> batch;
@@ -48,4 +51,42 @@ void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QStri
         }
     }
     flush();
+}
+
+} // namespace
+
+void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QString& pattern)
+{
+    AppendFiles(list, folderEntry, ListFilesInFolder(folderEntry, pattern));
+}
+
+void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QStringList& patterns)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const QString& pattern : patterns)
+        for (const QString& name : ListFilesInFolder(folderEntry, pattern))
+            if (!seen.contains(name)) {
+                seen.insert(name);
+                names << name;
+            }
+    AppendFiles(list, folderEntry, names);
+}
+
+QStringList ExtensionPatterns(const QString& extensions)
+{
+    QStringList patterns;
+    // Blanks around a separator are ignored; a single extension is taken exactly as typed.
+    for (QString extension : extensions.split(QRegularExpression(QStringLiteral("\\s*[;,]\\s*")))) {
+        if (extension.startsWith(QLatin1String("*.")))
+            extension.remove(0, 2);
+        else if (extension.startsWith(u'.'))
+            extension.remove(0, 1);
+        if (extension.isEmpty())
+            continue;
+        const QString pattern = QStringLiteral("*.") + extension;
+        if (!patterns.contains(pattern))
+            patterns << pattern;
+    }
+    return patterns;
 }

@@ -3,6 +3,7 @@
 // folders. A row holds nothing but the document's full path as its text.
 
 #include <QString>
+#include <QStringList>
 
 class QTreeWidget;
 
@@ -19,3 +20,12 @@ QString FolderEntry(const QString& folder);
 // writable hidden files (attributes exactly 34); the rest are appended with doubled
 // separators collapsed. Throws what the listing throws.
 void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QString& pattern);
+
+// The same for several patterns: a file that matches more than one is appended once, where the
+// first pattern it matches lists it.
+void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QStringList& patterns);
+
+// The name patterns for the extensions typed for the folder scan: one extension ("doc"), or
+// several separated by ";" or "," ("doc;docx;odt;rtf"), each with or without a leading "*."
+// or "."; blanks next to a separator are ignored. "*" stands for every file.
+QStringList ExtensionPatterns(const QString& extensions);

@@ -1,6 +1,10 @@
 #pragma once
 // The window-wide mouse pointer: 0 default arrow, 1 arrow, 11 hourglass (the busy mark of
 // the folder scan and the conversion run), 99 the custom image loaded at start-up.
+//
+// Being busy is a state of its own: a long operation holds a BusyHold while it works, and the
+// pointer stays the hourglass until the last hold ends, whoever sets another value meanwhile.
+// A scan that ends in the middle of a run therefore leaves the run's mark in place.
 
 #include <QCursor>
 #include <QEvent>
@@ -22,9 +26,11 @@ public:
     MousePointer& operator=(const MousePointer&) = delete;
 
     int value() const { return value_; }
-    bool busy() const { return value_ == Hourglass; }
+    bool busy() const { return holds_ > 0 || value_ == Hourglass; }
     void set(int value)
     {
+        if (holds_ > 0 && value != Hourglass)
+            return;
         value_ = value;
         if (!window_)
             return;
@@ -45,6 +51,27 @@ public:
         hasCustom_ = true;
     }
     bool hasCustomImage() const { return hasCustom_; }
+
+    // Busy from construction to destruction: the hourglass, which no other value replaces
+    // until every hold has ended; the last one to end leaves the default pointer.
+    class BusyHold {
+    public:
+        explicit BusyHold(MousePointer& pointer) : pointer_(pointer)
+        {
+            ++pointer_.holds_;
+            pointer_.set(Hourglass);
+        }
+        ~BusyHold()
+        {
+            if (--pointer_.holds_ == 0)
+                pointer_.set(Default);
+        }
+        BusyHold(const BusyHold&) = delete;
+        BusyHold& operator=(const BusyHold&) = delete;
+
+    private:
+        MousePointer& pointer_;
+    };
 
 private:
     // The hourglass on the controls of the window. A control with a pointer of its own (the
@@ -129,6 +156,7 @@ private:
 
     QPointer<QWidget> window_;
     int value_ = Default;
+    int holds_ = 0;
     QCursor custom_;
     bool hasCustom_ = false;
     Controls controls_;

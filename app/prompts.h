@@ -21,6 +21,15 @@ public:
 
     // Plain message box: OK button, no icon, the application title as caption.
     virtual void message(const QString& text) = 0;
+    // A plain message with an area of details below it that the user can select and copy (none
+    // when `details` is empty), and a second button beside OK named `extraButton` (none when
+    // empty). True when the user pressed that button.
+    virtual bool messageWithDetails(const QString& text, const QString& /*details*/,
+                                    const QString& /*extraButton*/)
+    {
+        message(text);
+        return false;
+    }
     // Yes/No question, no icon, the application title as caption. True on Yes.
     virtual bool question(const QString& text) = 0;
     // The error report: caption "Application Error", warning icon, OK button.

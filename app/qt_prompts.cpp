@@ -2,6 +2,7 @@
 
 #include "title.h"
 
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -41,6 +42,23 @@ void QtPrompts::message(const QString& text)
 {
     showBox(owner_, QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok,
             QMessageBox::Ok);
+}
+
+bool QtPrompts::messageWithDetails(const QString& text, const QString& details,
+                                   const QString& extraButton)
+{
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), displayText(text), QMessageBox::Ok,
+                    owner_);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A read-only text area behind "Show Details...", from which every line can be copied.
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    QPushButton* extra =
+        extraButton.isEmpty() ? nullptr : box.addButton(extraButton, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return extra && box.clickedButton() == static_cast<QAbstractButton*>(extra);
 }
 
 bool QtPrompts::question(const QString& text)

@@ -16,6 +16,8 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
 
     void message(const QString& text) override;
+    bool messageWithDetails(const QString& text, const QString& details,
+                            const QString& extraButton) override;
     bool question(const QString& text) override;
     void errorReport(const QString& text) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultText) override;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr auto kGroup = "Quillmark Converter Software";
 
-const std::array<SettingInfo, 8> kTable{{
+const std::array<SettingInfo, 12> kTable{{
     {SettingKey::Text1, "Text1", nullptr},
     {SettingKey::Option1, "Option1", "1"},
     {SettingKey::Option2, "Option2", "0"},
@@ -18,6 +18,10 @@ const std::array<SettingInfo, 8> kTable{{
     {SettingKey::LastFolderDot, "LastFolderDot", nullptr},
     {SettingKey::Snapshot, "Snapshot", ""},
     {SettingKey::Workers, "Workers", "0"},
+    {SettingKey::ColorMode, "ColorMode", "color"},
+    {SettingKey::Resolution, "Resolution", "200"},
+    {SettingKey::Fax, "Fax", ""},
+    {SettingKey::FailureReport, "FailureReport", "False"},
 }};
 
 QString keyPath(SettingKey key)

@@ -46,3 +46,11 @@ QString RestoredText(const QString& progressText)
 {
     return progressText.isEmpty() ? QStringLiteral("Progress Bar") : progressText;
 }
+
+QString WaitingText(const QString& progressText, qint64 seconds)
+{
+    QString text = progressText;
+    if (!text.isEmpty())
+        text += QStringLiteral(", ");
+    return text + QStringLiteral("Please wait.. %1 s").arg(seconds);
+}

@@ -28,3 +28,7 @@ int ShownValue(double value);
 
 // The text the bar gets back when the child has ended.
 QString RestoredText(const QString& progressText);
+
+// The bar's text while a document of the run takes long: its text, ", " unless empty, and
+// "Please wait.. N s" with the seconds it has waited.
+QString WaitingText(const QString& progressText, qint64 seconds);

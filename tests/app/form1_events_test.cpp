@@ -336,20 +336,7 @@ void DropOnList(Form1& f, const QString& path)
 
 } // namespace
 
-TEST_F(Closing, ClosingDuringAConversionEndsTheProgramAtOnce)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const ChildTempFolder tmp(store.path());
-    EXPECT_EXIT(
-        {
-            Form1& f = start();
-            f.show();
-            f.ConversionBusy = true;
-            f.close();
-            std::exit(3); // not reached when closing ends the program
-        },
-        ::testing::ExitedWithCode(0), "");
-}
+// Closing during a conversion stops the run first: WindowRun.ClosingMidRunStopsTheRunCleanly.
 
 TEST_F(Closing, ClosingDuringTheWalkOfADroppedFolderEndsTheProgramAtOnce)
 {

@@ -8,6 +8,7 @@
 #include "temp_dir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QStandardPaths>
@@ -20,9 +21,12 @@ inline QString ShippedFile(const QString& name)
     return qEnvironmentVariable("QM_SOURCE_DIR") + QStringLiteral("/shipped/") + name;
 }
 
+// The output folder of a first start here: the desktop folder when it exists, else the home
+// folder.
 inline QString DesktopWithSlash()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return (QDir(desktop).exists() ? desktop : QDir::homePath()) + QLatin1Char('/');
 }
 
 class FormFixture : public ::testing::Test {

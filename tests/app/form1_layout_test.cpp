@@ -118,7 +118,8 @@ TEST_F(Layout, TabOrderFollowsTheControlTable)
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != f.ListView1() && order.size() < 50);
+    // The page choices follow the controls of the table.
     EXPECT_EQ(order, QStringList({"ListView1", "PushButton1", "PushButton4", "PushButton2",
                                   "PushButton3", "PushButton5", "Text1", "PushButton6", "Option1",
-                                  "Option2"}));
+                                  "Option2", "Combo1", "Combo2"}));
 }

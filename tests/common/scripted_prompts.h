@@ -12,7 +12,8 @@ struct PromptCall {
     QString kind;  // "message", "question", "errorReport", "input", "openFiles", "pickFolder",
                    // "openFolder"
     QString text;  // the message, prompt, title or path
-    QString extra; // input: default text; pickFolder: start folder; openFiles: filters
+    QString extra; // input: default text; pickFolder: start folder; openFiles: filters;
+                   // message: its details and, after a line "--", its extra button
 };
 
 class ScriptedPrompts : public Prompts {
@@ -22,10 +23,18 @@ public:
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<QStringList> openFilesAnswers;
     std::deque<QString> pickFolderAnswers;
+    std::deque<bool> extraButtonAnswers;  // a message's extra button pressed
     // Runs inside a message or report, as if the user did something while it was open.
     std::function<void(const PromptCall&)> onCall;
 
     void message(const QString& text) override { record({"message", text, {}}); }
+    bool messageWithDetails(const QString& text, const QString& details,
+                            const QString& extraButton) override
+    {
+        record({"message", text,
+                extraButton.isEmpty() ? details : details + QStringLiteral("\n--\n") + extraButton});
+        return !extraButton.isEmpty() && pop(extraButtonAnswers, false);
+    }
     bool question(const QString& text) override
     {
         record({"question", text, {}});

@@ -12,6 +12,8 @@
 //   nooutput              answer "converted" without writing the output
 // Otherwise it writes the output file: its input and output paths, each followed by a NUL.
 // QM_FAKE_LOG: each job's input and a NUL are appended when the job starts.
+// QM_FAKE_JOBS: each job's page choices are appended when it starts, one line:
+//   "<color> <x dpi> <y dpi> <fax>", an empty choice as "-".
 // QM_FAKE_STARTS: one line is appended at each start of a worker, with the folders it may read.
 #include "worker_protocol.h"
 
@@ -48,6 +50,10 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
     worker_protocol::Result result;
     if (const char* log = std::getenv("QM_FAKE_LOG"))
         std::ofstream(log, std::ios::app | std::ios::binary) << job.input << '\0';
+    if (const char* jobs = std::getenv("QM_FAKE_JOBS"))
+        std::ofstream(jobs, std::ios::app) << (job.color.empty() ? "-" : job.color) << ' '
+                                           << job.x_dpi << ' ' << job.y_dpi << ' '
+                                           << (job.fax.empty() ? "-" : job.fax) << '\n';
     std::ifstream script(job.input);
     if (!script) {
         result.exit_status = 5;

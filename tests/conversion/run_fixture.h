@@ -20,7 +20,8 @@
 
 // Each pause is one poll of the document in hand. A fake worker told to "hold" the token file
 // waits until the clock writes that file at poll releaseAt of that document; the clock then
-// waits for the document to finish. onPoll runs at every poll, as a user's event would.
+// waits for the document to finish. onPoll runs at every poll, as a user's event would. Once
+// the pool is stopped, a pause waits for a document in hand to end.
 class ScriptedRunClock : public RunClock {
 public:
     explicit ScriptedRunClock(QString token) : token_(std::move(token)) {}
@@ -30,6 +31,11 @@ public:
 
     void pause(WorkerPool& pool) override
     {
+        if (pool.stopped()) {
+            if (pool.inHand() > 0)
+                waitFor(pool, &WorkerPool::jobFinished);
+            return;
+        }
         if (pool.inHand() == 0 && pool.queued() > 0)
             waitFor(pool, &WorkerPool::jobStarted);
         ++poll_;
@@ -59,6 +65,31 @@ private:
 
     QString token_;
     int poll_ = 0;
+};
+
+// Sets an environment variable, or unsets it for a null value, until the object goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray saved_;
 };
 
 class RunFixture : public ::testing::Test {

@@ -67,9 +67,9 @@ TEST_F(RunTest, ConvertsEachRowInOrderBesideItsDocument)
 
     // The bar's value counts the documents finished.
     const std::vector<BarState> expected = {
-        {QStringLiteral("Processing: a.doc"), 0, MousePointer::Hourglass, true},
-        {QStringLiteral("Processing: b.b.docx"), 33, MousePointer::Hourglass, true},
-        {QStringLiteral("Processing: c.rtf"), 67, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: a.doc (1 of 3)"), 0, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: b.b.docx (2 of 3)"), 33, MousePointer::Hourglass, true},
+        {QStringLiteral("Processing: c.rtf (3 of 3)"), 67, MousePointer::Hourglass, true},
     };
     EXPECT_EQ(states, expected);
     EXPECT_EQ(converted(), QStringList({a, b, c}));
@@ -212,7 +212,7 @@ TEST_F(RunTest, SecondPressWhileBusyDoesNothing)
     clock.onPoll = [&](int poll) {
         if (poll == 1 && nested++ == 0) {
             run();
-            EXPECT_EQ(bar.text(), QStringLiteral("Processing: a.doc"));
+            EXPECT_EQ(bar.text(), QStringLiteral("Processing: a.doc (1 of 2)"));
             EXPECT_TRUE(busy);
         }
     };
@@ -392,31 +392,6 @@ TEST_F(RunTest, PrivateFolderThatIsNotPrivateIsRefused)
     }
 }
 
-// Sets an environment variable, or unsets it for a null value, until the object goes.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray saved_;
-};
-
 // Programs start from the private folder by path. A temporary folder in which another user
 // could rename entries, itself or a folder above it, would let them swap the folder between
 // our checks and the start: the run uses a folder of the user's own instead, and converts.
@@ -539,6 +514,126 @@ TEST_F(RunTest, WithoutPayloadsEveryDocumentFailsPastSixteenBitCounts)
                        "a.doc: the converter could not be prepared\n")));
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\n... and 39995 more.")));
     expectIdle();
+}
+
+// Documents of one run that would make one TIFF all keep theirs; the same document listed
+// twice still makes one. A TIFF of an earlier run under a new name is replaced. "~" in the
+// output folder is the home folder.
+TEST_F(RunTest, SameNameClashKeepsEveryResultAndSaysSo)
+{
+    const ScopedEnv home("HOME", QFile::encodeName(tmp.path()));
+    text1.setText(QStringLiteral("~/out"));
+    const QString out = tmp.file(QStringLiteral("out"));
+    tmp.write(QStringLiteral("out/a (2).tiff"), "from an earlier run");
+    const QString one = doc(QStringLiteral("one/a.doc"));
+    const QString two = doc(QStringLiteral("two/a.doc"));
+    const QString three = doc(QStringLiteral("two/a.docx"));
+    for (const QString& p : {one, two, one, three})
+        addRow(p);
+    QString waiting;
+    clock.releaseAt = 51;
+    clock.onPoll = [&](int poll) {
+        if (poll == 51 && waiting.isEmpty())
+            waiting = bar.text();
+    };
+
+    run();
+
+    EXPECT_EQ(waiting, QStringLiteral("Processing: a.doc (1 of 4), Please wait.. 5 s"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files),
+              QStringList({QStringLiteral("a (2).tiff"), QStringLiteral("a (3).tiff"),
+                           QStringLiteral("a.tiff")}));
+    EXPECT_EQ(FakeOutputArguments(out + QStringLiteral("/a.tiff")).value(0), one);
+    EXPECT_EQ(FakeOutputArguments(out + QStringLiteral("/a (2).tiff")).value(0), two);
+    EXPECT_EQ(FakeOutputArguments(out + QStringLiteral("/a (3).tiff")).value(0), three);
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].text,
+              QStringLiteral("Done.\n\n2 documents had the same name as another of this run and "
+                             "were saved under a new name:\na.doc -> a (2).tiff\n"
+                             "a.docx -> a (3).tiff"));
+    EXPECT_TRUE(prompts.calls[0].extra.startsWith(
+        QStringLiteral("Saved under a new name:\n") + two + QStringLiteral(" -> ") + out +
+        QStringLiteral("/a (2).tiff\n") + three));
+    expectIdle();
+}
+
+// The message names the first five failures; its details, and the report file when the setting
+// asks for one, name every one with its path. All results in the one chosen folder: the message
+// offers to open it; beside the documents it does not.
+TEST_F(RunTest, EveryFailureIsNamedInTheDetailsAndTheReport)
+{
+    settings.write(SettingKey::FailureReport, QStringLiteral("True"));
+    const QString out = tmp.file(QStringLiteral("out"));
+    QStringList failing;
+    for (int k = 1; k <= 7; ++k)
+        failing << doc(QStringLiteral("in/bad%1.doc").arg(k),
+                       QStringLiteral("fail 5 reason %1").arg(k));
+    const QString good = doc(QStringLiteral("in/good.doc"));
+    addRow(good);
+    for (const QString& p : failing)
+        addRow(p);
+    prompts.extraButtonAnswers = {true};
+
+    run();
+
+    ASSERT_EQ(prompts.calls.size(), 2u);
+    const PromptCall& end = prompts.calls[0];
+    EXPECT_TRUE(end.text.startsWith(QStringLiteral("Done.\n\n7 of 8 documents could not be converted:\n"
+                                                   "bad1.doc: reason 1\n")));
+    EXPECT_TRUE(end.text.endsWith(QStringLiteral("bad5.doc: reason 5\n... and 2 more.")));
+    QStringList detailLines = {QStringLiteral("Not converted:")};
+    for (int k = 1; k <= 7; ++k)
+        detailLines << failing[k - 1] + QStringLiteral(": reason %1").arg(k);
+    const QString details = detailLines.join(u'\n');
+    EXPECT_EQ(end.extra, details + QStringLiteral("\n--\nOpen Folder"));
+    EXPECT_EQ(prompts.calls[1].kind, QStringLiteral("openFolder"));
+    EXPECT_EQ(prompts.calls[1].text, out);
+    QFile report(out + QStringLiteral("/Quillmark report.txt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(report.readAll()), end.text + QStringLiteral("\n\n") + details + u'\n');
+    expectIdle();
+
+    // Beside their documents the results are in no one folder: nothing to open.
+    prompts.calls.clear();
+    option2.setChecked(true);
+    run();
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].extra, details);
+    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/Quillmark report.txt"))));
+}
+
+// The run's lock on the private folder is gone before the closing message waits for the user,
+// and a window whose run must wait for another run's clean-up keeps handling its events.
+TEST_F(RunTest, NoLockOfThePrivateFolderOutlivesTheRunsUseOfIt)
+{
+    addRow(doc(QStringLiteral("a.doc")));
+    bool exclusiveDuringMessage = false;
+    prompts.onCall = [&](const PromptCall& call) {
+        if (call.kind != QLatin1String("message"))
+            return;
+        const int fd = ::open(QFile::encodeName(privateFolder()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        exclusiveDuringMessage = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    };
+    run();
+    EXPECT_TRUE(exclusiveDuringMessage);
+    prompts.onCall = nullptr;
+
+    // Another run holds the folder for its clean-up; this one waits with its events running.
+    const int other = ::open(QFile::encodeName(privateFolder()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    int waits = 0;
+    PrivateFolder folder;
+    folder.open([&] {
+        if (++waits == 3)
+            ::close(other);
+    });
+    EXPECT_EQ(waits, 3);
+    EXPECT_TRUE(folder.isOpen());
 }
 
 TEST(DoneMessage, NamesTheFirstFailures)

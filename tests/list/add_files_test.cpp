@@ -38,14 +38,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/kept/first.doc", "/kept/first.doc"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ListFixture, FileDialogAsksWithTitleAndBothFilters)
+// Word documents first; then every kind the engine opens, which "*.do*" hides; then all files.
+TEST_F(ListFixture, FileDialogAsksWithTitleAndItsFilters)
 {
     PushButton1_Click(ctx, list);
 
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_EQ(prompts.calls[0].kind, "openFiles");
     EXPECT_EQ(prompts.calls[0].text, "Add File(s) - Hold Ctrl to select multiple files");
-    EXPECT_EQ(prompts.calls[0].extra, "Word Documents (*.do*);;All Files (*)");
+    const QStringList filters = prompts.calls[0].extra.split(";;");
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_EQ(filters[0], "Word Documents (*.do*)");
+    EXPECT_TRUE(filters[1].startsWith("All documents (")) << filters[1].toStdString();
+    const QStringList patterns = filters[1].mid(15).chopped(1).split(' ');
+    for (const char* kind : {"*.odt", "*.rtf", "*.docx", "*.doc", "*.dot", "*.dotx", "*.docm", "*.wpd"})
+        EXPECT_TRUE(patterns.contains(kind)) << kind;
+    EXPECT_EQ(filters[2], "All files (*)");
 }
 
 } // namespace

@@ -52,6 +52,9 @@ TEST_F(FolderTree, ExtensionChoosesTheFilesOfTheWholeTree)
         {"doc", {"a.doc", "C.DOC", ".ro.doc", "sub/d.doc", "sub/deeper/e.doc"}},
         {"txt", {"b.txt"}},
         {"*", {"a.doc", "b.txt", "C.DOC", "noext", ".ro.doc", "sub/d.doc", "sub/deeper/e.doc"}},
+        // Several, by ";" or ",", with or without "*." or "."; a file matching two is listed once.
+        {"txt;doc", {"a.doc", "b.txt", "C.DOC", ".ro.doc", "sub/d.doc", "sub/deeper/e.doc"}},
+        {"*.txt , .TXT,", {"b.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
