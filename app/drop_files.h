@@ -20,4 +20,8 @@ void ListView1_OLEDragOver(QDragMoveEvent* event);
 // A drop: each file is appended unchanged and untested; each folder adds every file of its
 // tree, whatever the extension, through the same filter as the folder button. Sets no busy
 // mark. Unexpected failures are reported for "Quillmark2021/08/31.Form1.ListView1_OLEDragDrop".
-void ListView1_OLEDragDrop(AppContext& ctx, QTreeWidget& list, QDropEvent* event);
+// The drop returns at once: the files before the first folder are listed by then, the walk of
+// that folder and the rest of the drop follow from the event loop (a queued call on `list`),
+// with `*walking` true meanwhile.
+void ListView1_OLEDragDrop(AppContext& ctx, QTreeWidget& list, QDropEvent* event,
+                           bool* walking = nullptr);

@@ -10,6 +10,7 @@
 #include "output_choices.h"
 #include "paths.h"
 #include "run.h"
+#include "run_view.h"
 #include "samples.h"
 #include "skin.h"
 #include "title.h"
@@ -26,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -64,7 +64,7 @@ int Form1::Twips(int twips)
 }
 
 Form1::Form1(Prompts& prompts, Settings& settings, QString programFolder)
-    : pointer_(this), context_{prompts, settings, std::move(programFolder), pointer_}
+    : pointer_(this), context_{{prompts, settings, std::move(programFolder)}, pointer_}
 {
     if (context_.programFolder.size() > 1 && context_.programFolder.endsWith(kPathSeparator))
         context_.programFolder.chop(1);
@@ -117,7 +117,7 @@ void Form1::buildControls()
     progressBar1_->setText(QStringLiteral("Progress Bar"));
     place(progressBar1_, 120, 6160, 7800, 405);
 
-    const auto button = [this](QWidget* parent, const char* name, const QString& text) {
+    const auto button = [](QWidget* parent, const char* name, const QString& text) {
         auto* b = new QPushButton(text, parent);
         b->setObjectName(QLatin1String(name));
         b->setFont(arialBold(11.25));
@@ -406,19 +406,11 @@ void Form1::PushButton2_Click()
         return;
     }
     runControl_ = {};
-    RunContext run{*listView1_,
-                   *progressBar1_,
-                   *text1_,
-                   *option1_,
-                   *option2_,
-                   ConversionBusy,
-                   context_,
-                   runPayloads_,
-                   runClock_,
-                   ReadOutputChoices(context_.settings),
-                   &runControl_,
-                   [this](bool working) { showRunWorking(working); }};
-    RunConversion(run);
+    ControlsRunView view({*listView1_, *progressBar1_, *text1_, *option1_, *option2_,
+                          ConversionBusy, pointer_, context_.prompts,
+                          [this](bool working) { showRunWorking(working); }});
+    RunConversion(view, {context_.settings, ReadOutputChoices(context_.settings), runPayloads_,
+                         runClock_, &runControl_});
     if (closeAfterRun_)
         Form_Unload();
 }
@@ -446,9 +438,9 @@ void Form1::ListView1_MouseUp() { rowMover_->mouseUp(); }
 void Form1::ListView1_OLEDragOver(QDragMoveEvent* event) { ::ListView1_OLEDragOver(event); }
 void Form1::ListView1_OLEDragDrop(QDropEvent* event)
 {
-    // The walk of a dropped folder lets window events run, a close among them.
-    const QScopedValueRollback<bool> walking(dropWalking_, true);
-    ::ListView1_OLEDragDrop(context_, *listView1_, event);
+    // The walk of a dropped folder, which follows the drop, lets window events run, a close
+    // among them.
+    ::ListView1_OLEDragDrop(context_, *listView1_, event, &dropWalking_);
 }
 
 void Form1::plainPointerRule()

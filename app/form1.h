@@ -111,7 +111,7 @@ private:
 
     MousePointer pointer_;
     AppContext context_;
-    // A drop is being handled; it sets no busy mark, yet closing must end its walk.
+    // The walk of a dropped folder is under way; it sets no busy mark, yet closing must end it.
     bool dropWalking_ = false;
 
     QTreeWidget* listView1_ = nullptr;

@@ -2,9 +2,11 @@
 // The window-wide mouse pointer: 0 default arrow, 1 arrow, 11 hourglass (the busy mark of
 // the folder scan and the conversion run), 99 the custom image loaded at start-up.
 //
-// Being busy is a state of its own: a long operation holds a BusyHold while it works, and the
-// pointer stays the hourglass until the last hold ends, whoever sets another value meanwhile.
-// A scan that ends in the middle of a run therefore leaves the run's mark in place.
+// The hourglass is the program's busy mark (core/busy_state.h): a long operation holds a
+// BusyHold while it works, and the pointer stays the hourglass until the last hold ends,
+// whoever sets another value meanwhile.
+
+#include "busy_state.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -14,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class MousePointer {
+class MousePointer : public BusyState {
 public:
     static constexpr int Default = 0;
     static constexpr int Arrow = 1;
@@ -26,7 +28,9 @@ public:
     MousePointer& operator=(const MousePointer&) = delete;
 
     int value() const { return value_; }
-    bool busy() const { return holds_ > 0 || value_ == Hourglass; }
+    bool busy() const override { return holds_ > 0 || value_ == Hourglass; }
+    void showBusy() override { set(Hourglass); }
+    void showIdle() override { set(Default); }
     void set(int value)
     {
         if (holds_ > 0 && value != Hourglass)
@@ -52,26 +56,19 @@ public:
     }
     bool hasCustomImage() const { return hasCustom_; }
 
-    // Busy from construction to destruction: the hourglass, which no other value replaces
-    // until every hold has ended; the last one to end leaves the default pointer.
-    class BusyHold {
-    public:
-        explicit BusyHold(MousePointer& pointer) : pointer_(pointer)
-        {
-            ++pointer_.holds_;
-            pointer_.set(Hourglass);
-        }
-        ~BusyHold()
-        {
-            if (--pointer_.holds_ == 0)
-                pointer_.set(Default);
-        }
-        BusyHold(const BusyHold&) = delete;
-        BusyHold& operator=(const BusyHold&) = delete;
+    using BusyHold = ::BusyHold;
 
-    private:
-        MousePointer& pointer_;
-    };
+protected:
+    void beginHold() override
+    {
+        ++holds_;
+        set(Hourglass);
+    }
+    void endHold() override
+    {
+        if (--holds_ == 0)
+            set(Default);
+    }
 
 private:
     // The hourglass on the controls of the window. A control with a pointer of its own (the

@@ -6,15 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <utility>
 
 #include "document_types.h"
+#include "failure.h"
 
 namespace {
 
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrorText(int error) { return QString::fromStdString(qm::ErrnoText(error)); }
 
 // A name the rest of the program can carry: paths travel as QString, and bytes that are not
 // UTF-8 would not come back as the same name.

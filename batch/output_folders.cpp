@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "failure.h"
 
 namespace {
 
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrorText(int error) { return QString::fromStdString(qm::ErrnoText(error)); }
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
+
+#include "failure.h"
 
 QString StatusName(DocumentOutcome::Status status)
 {
@@ -50,7 +51,7 @@ bool ReportWriter::open(const QString& path, QString* error)
                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         *error = QStringLiteral("cannot write the report \"%1\": %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                     .arg(path, QString::fromStdString(qm::ErrnoText(errno)));
         return false;
     }
     return true;
@@ -68,7 +69,7 @@ bool ReportWriter::write(const DocumentOutcome& outcome, QString* error)
     if (n == line.size())
         return true;
     *error = QStringLiteral("cannot write the report \"%1\": %2")
-                 .arg(path_, n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                 .arg(path_, n < 0 ? QString::fromStdString(qm::ErrnoText(errno))
                                    : QStringLiteral("the disk is full"));
     return false;
 }

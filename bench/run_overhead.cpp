@@ -11,12 +11,12 @@
 //
 // --converter puts another program in the converter's place (the tests' fake one shows the
 // run's own cost without LibreOffice).
-#include "app_context.h"
 #include "mouse_pointer.h"
 #include "payloads.h"
 #include "private_folder.h"
 #include "prompts.h"
 #include "run.h"
+#include "run_view.h"
 #include "settings.h"
 #include "text_progress_bar.h"
 
@@ -189,7 +189,7 @@ int main(int argc, char** argv)
     SilentPrompts prompts;
     Settings settings(work.filePath(QStringLiteral("settings.ini")));
     MousePointer pointer(&window);
-    AppContext context{prompts, settings, QString(), pointer};
+    ControlsRunView view({list, bar, text1, option1, option2, busy, pointer, prompts});
     for (const QString& p : inputs)
         list.addTopLevelItem(new QTreeWidgetItem({p}));
 
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
         prompts.messages.clear();
         QElapsedTimer timer;
         timer.start();
-        RunConversion(RunContext{list, bar, text1, option1, option2, busy, context, payloads, nullptr});
+        RunConversion(view, {settings, {}, payloads});
         const double whole = timer.nsecsElapsed() / 1e9;
         while (bareDone < count)
             bareNext();

@@ -3,6 +3,8 @@
 // and output are the null device; the tail of its error stream is kept for the caller's
 // message. The end of the child is seen through a process descriptor, so a wait returns as soon
 // as the child ends.
+// Not QProcess: it reports a failed start only as FailedToStart with a translated text, not the
+// errno that the start-failure statuses (53 file not found, 70 permission denied, ...) come from.
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "private_folder.h"
 
 #include "error_trap.h"
+#include "native_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,25 +17,7 @@
 
 namespace {
 
-QString Reason(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
-bool ReadAll(int fd, char* to, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t got = ::read(fd, to, static_cast<size_t>(size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        to += got;
-        size -= got;
-    }
-    return true;
-}
-
+// A plain loop over write: QFile on a descriptor would not keep the errno the message gives.
 bool WriteAll(int fd, const char* from, qsizetype size)
 {
     while (size > 0) {
@@ -108,7 +90,7 @@ Walked WalkFromRoot(const QByteArray& path, bool create)
         struct stat st{};
         if (fd < 0 || ::fstat(fd, &st) != 0) {
             walked.missing = errno == ENOENT;
-            walked.why = QStringLiteral("%1: %2").arg(QFile::decodeName(at), Reason(errno));
+            walked.why = QStringLiteral("%1: %2").arg(QFile::decodeName(at), ErrnoText(errno));
             break;
         }
         const QString why = WhyOthersCanRename(st);
@@ -274,14 +256,15 @@ void PrivateFolder::open(const std::function<void()>& whileWaiting)
     ::close(location.fd);
     if (!created && mkdirErr != EEXIST)
         throw StepError(QStringLiteral("Could not create the folder %1: %2")
-                            .arg(path_, Reason(mkdirErr)));
+                            .arg(path_, ErrnoText(mkdirErr)));
     if (fd < 0) {
         const int err = openErr;
         if (err == ELOOP || err == ENOTDIR)
             throw StepError(QStringLiteral("%1 is not a folder of its own (it is a link or a "
                                            "file). Remove it and start again.")
                                 .arg(path_));
-        throw StepError(QStringLiteral("Could not open the folder %1: %2").arg(path_, Reason(err)));
+        throw StepError(
+            QStringLiteral("Could not open the folder %1: %2").arg(path_, ErrnoText(err)));
     }
     struct stat st{};
     ::fstat(fd, &st);
@@ -326,8 +309,9 @@ bool PrivateFolder::holds(const QByteArray& name, const QByteArray& bytes, bool 
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
                 (!executable || (st.st_mode & S_IXUSR));
     if (same) {
-        QByteArray existing(bytes.size(), Qt::Uninitialized);
-        same = ReadAll(fd, existing.data(), existing.size()) && existing == bytes;
+        QFile existing;
+        same = existing.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) &&
+               existing.read(bytes.size()) == bytes;
     }
     ::close(fd);
     return same;
@@ -341,7 +325,9 @@ void PrivateFolder::place(const QString& name, const QByteArray& bytes, bool exe
     if (holds(target, bytes, executable))
         return;
 
-    // A complete file under a passing name, renamed over whatever held the name.
+    // A complete file under a passing name, renamed over whatever held the name. By descriptor
+    // (openat, O_NOFOLLOW) rather than QSaveFile's path, so no link planted in the folder can
+    // redirect the write.
     const QByteArray partial = "." + target + ".part" + QByteArray::number(::getpid());
     ::unlinkat(fd_, partial.constData(), 0);
     const int fd = ::openat(fd_, partial.constData(),
@@ -359,5 +345,6 @@ void PrivateFolder::place(const QString& name, const QByteArray& bytes, bool exe
             ::unlinkat(fd_, partial.constData(), 0);
     }
     if (err != 0)
-        throw StepError(QStringLiteral("Could not write %1: %2").arg(filePath(name), Reason(err)));
+        throw StepError(
+            QStringLiteral("Could not write %1: %2").arg(filePath(name), ErrnoText(err)));
 }

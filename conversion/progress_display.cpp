@@ -7,13 +7,8 @@
 
 double RoundHalfEven(double x)
 {
-    const double below = std::floor(x);
-    const double fraction = x - below;
-    if (fraction > 0.5)
-        return below + 1;
-    if (fraction < 0.5)
-        return below;
-    return std::fmod(below, 2.0) == 0 ? below : below + 1;
+    // The default rounding mode rounds halves to the even neighbour.
+    return std::nearbyint(x);
 }
 
 PollDisplay DisplayAtPoll(qint32 pollCount, const QString& progressText, qint32 progressValue,

@@ -1,26 +1,21 @@
 #include "run.h"
 
-#include "app_context.h"
+#include "busy_state.h"
 #include "error_trap.h"
 #include "paths.h"
 #include "private_folder.h"
 #include "progress_display.h"
+#include "prompts.h"
 #include "run_clock.h"
-#include "settings.h"
-#include "worker_pool.h"
 #include "run_outputs.h"
 #include "run_summary.h"
-#include "text_progress_bar.h"
+#include "settings.h"
+#include "worker_pool.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QTreeWidget>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,11 +50,18 @@ std::optional<int> UserTimeoutSeconds()
     return std::nullopt;
 }
 
+// The TIFF of the document `input` in `folder`: its name without the extension, ".tiff".
+QString TiffPath(const QString& folder, const QString& input)
+{
+    return CollapseDoubleBackslashes(folder + kPathSeparator +
+                                     RemoveExtension(GetFileName(input)) + QStringLiteral(".tiff"));
+}
+
 // What the bar shows while documents are with the workers: the most recently started one
 // with its place in the run, the share finished, and the "Please wait.. N s" counter of the
 // seconds nothing has moved for.
 struct RunDisplay {
-    TextProgressBar& bar;
+    ProgressView& bar;
     QString text;        // "Processing: ", the latest document started, "(n of N)"
     int valueAtNews = 0; // the bar's value when a document last started or finished
     qint32 quietPolls = 0;
@@ -67,17 +69,17 @@ struct RunDisplay {
     void news()
     {
         quietPolls = 0;
-        bar.setText(text);
-        valueAtNews = bar.value();
+        bar.setProgressText(text);
+        valueAtNews = bar.progressValue();
     }
     void poll(qint32 total)
     {
         if (++quietPolls < kCounterFromPoll)
             return;
         const PollDisplay display = DisplayAtPoll(quietPolls, text, valueAtNews, total);
-        bar.setText(WaitingText(text, quietPolls * qint64(kRunPollIntervalMs) / 1000));
+        bar.setProgressText(WaitingText(text, quietPolls * qint64(kRunPollIntervalMs) / 1000));
         if (display.value)
-            bar.setValue(ShownValue(*display.value));
+            bar.setProgressValue(ShownValue(*display.value));
     }
 };
 
@@ -97,323 +99,397 @@ QString WriteReport(const QString& path, const QString& message, const QString& 
     return file.errorString();
 }
 
-} // namespace
+// One run that got past its refusals: the converter and the workers prepared, each document
+// sent to them, their results collected, and the closing message. The numbers are the error
+// trap's steps.
+class ConversionRun {
+public:
+    ConversionRun(RunView& view, const RunParts& parts, ErrorTrap& trap)
+        : view_(view), parts_(parts), trap_(trap), display_{view, {}, 0, 0}
+    {
+    }
 
-void RunConversion(const RunContext& c)
-{
-    ErrorTrap trap(c.app.prompts, QString::fromLatin1(kRunProcedure));
-    const QChar sep = kPathSeparator;
-
-    if (trap.test(100, [&] { return c.conversionBusy; }))
-        return;
-    trap.step(102, [&] { c.conversionBusy = true; });
-    trap.step(104, [&] { LetEventsRun(); });
-
-    bool haveRows = false;
-    bool haveFolder = false;
-    haveRows = trap.test(106, [&] { return c.list.topLevelItemCount() >= 1; });
-    if (haveRows)
-        haveFolder = trap.test(108, [&] {
-            return FolderExists(ExpandHome(c.text1.text())) || c.option2.isChecked();
+    void run()
+    {
+        prepareConverter();
+        pool_ = std::make_unique<WorkerPool>(poolOptions());
+        QObject::connect(pool_.get(), &WorkerPool::jobStarted,
+                         [this](const WorkerJob& job) { documentStarted(job); });
+        QObject::connect(pool_.get(), &WorkerPool::jobFinished,
+                         [this](const WorkerJobResult& r) { documentBack(r); });
+        int i = 1;
+        for (trap_.step(122, [&] { n_ = view_.documentCount(); i = 1; });
+             trap_.loop(122, [&] { return i <= n_ && !stopAsked(); });
+             trap_.step(150, [&] { ++i; }))
+            if (!convertOne(i))
+                break;
+        trap_.step(151, [&] {
+            if (stopAsked() && !pool_->stopped())
+                pool_->stop();
+            waitUntil([&] { return pool_->idle(); });
         });
-    // Neither option selected (only hand-edited settings get there): there is no output path,
-    // and falling back on the previous document's would overwrite its TIFF.
-    const bool haveOption = c.option1.isChecked() || c.option2.isChecked();
+        // The workers end before the closing message waits for the user.
+        QObject::disconnect(pool_.get(), nullptr, nullptr, nullptr);
+        pool_.reset();
+        removeConverter();
+        trap_.step(156, [&] {
+            busyHold_.reset();
+            view_.busyState().showIdle();
+        });
+        trap_.step(158, [&] { view_.setProgressValue(0); });
+        trap_.step(160, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
+        trap_.step(161, [&] { view_.setWorking(false); });
+        trap_.step(162, [&] { closingMessage(); });
+    }
 
-    if (!haveRows) {
-        trap.step(166, [&] { c.app.prompts.message(kNoFiles); });
-    } else if (!haveFolder) {
-        trap.step(164, [&] { c.app.prompts.message(kNoFolder); });
-    } else if (!haveOption) {
-        trap.step(164, [&] { c.app.prompts.message(kNoOption); });
-    } else {
-        PrivateFolder folder;
+private:
+    bool stopAsked() const { return parts_.control && parts_.control->stop; }
+
+    // The converter, its library and the worker, written into the private folder. Busy from
+    // here until the documents are back: list editing waits for the run, whatever a scan that
+    // ends meanwhile does to the pointer.
+    void prepareConverter()
+    {
         QByteArray payload;
         bool payloadLoaded = false;
         bool converterPlaced = false;
         bool libraryPlaced = false;
         bool workerPlaced = false;
-
-        const auto stopAsked = [&] { return c.control && c.control->stop; };
-        // Busy until the documents are back: list editing waits for the run, whatever a scan
-        // that ends meanwhile does to the pointer.
-        std::optional<MousePointer::BusyHold> busyHold;
-        trap.step(110, [&] {
-            busyHold.emplace(c.app.pointer);
-            if (c.working)
-                c.working(true);
+        trap_.step(110, [&] {
+            busyHold_.emplace(view_.busyState());
+            view_.setWorking(true);
         });
-        trap.step(112, [&] {
-            payload = c.payloads(kConverterPayload);
+        trap_.step(112, [&] {
+            payload = parts_.payloads(kConverterPayload);
             payloadLoaded = true;
         });
-        trap.step(114, [&] {
-            folder.open(LetEventsRun);
+        trap_.step(114, [&] {
+            folder_.open(LetEventsRun);
             if (payloadLoaded) {
-                folder.place(PayloadFileName(kConverterPayload), payload, true);
+                folder_.place(PayloadFileName(kConverterPayload), payload, true);
                 converterPlaced = true;
             }
         });
         payloadLoaded = false;
-        trap.step(116, [&] {
-            payload = c.payloads(kLibraryPayload);
+        trap_.step(116, [&] {
+            payload = parts_.payloads(kLibraryPayload);
             payloadLoaded = true;
         });
-        trap.step(118, [&] {
-            if (folder.isOpen() && payloadLoaded) {
-                folder.place(PayloadFileName(kLibraryPayload), payload, false);
+        trap_.step(118, [&] {
+            if (folder_.isOpen() && payloadLoaded) {
+                folder_.place(PayloadFileName(kLibraryPayload), payload, false);
                 libraryPlaced = true;
             }
         });
         payload.clear();
-        payloadLoaded = false;
-        trap.step(119, [&] {
-            payload = c.payloads(kWorkerPayload);
-            if (folder.isOpen()) {
-                folder.place(PayloadFileName(kWorkerPayload), payload, true);
+        trap_.step(119, [&] {
+            payload = parts_.payloads(kWorkerPayload);
+            if (folder_.isOpen()) {
+                folder_.place(PayloadFileName(kWorkerPayload), payload, true);
                 workerPlaced = true;
             }
         });
-        payload.clear();
-        const bool converterReady = converterPlaced && libraryPlaced && workerPlaced;
-        const QString converterPath = folder.filePath(PayloadFileName(kConverterPayload));
+        converterReady_ = converterPlaced && libraryPlaced && workerPlaced;
+    }
 
-        WorkerPoolOptions poolOptions;
-        poolOptions.workerProgram = folder.filePath(PayloadFileName(kWorkerPayload));
-        poolOptions.workers = WorkerCountFrom(c.app.settings.read(SettingKey::Workers));
-        if (const auto seconds = UserTimeoutSeconds()) {
-            poolOptions.timeoutSeconds = *seconds;
-            poolOptions.timeoutIsCeiling = true;
+    // Another window's run may still start the converter from the same folder: the last run to
+    // finish removes the files. No lock of the folder outlives the run's use of it: another
+    // window's run waits for none while the closing message waits for the user.
+    void removeConverter()
+    {
+        if (folder_.isOpen() && folder_.onlyUser()) {
+            trap_.step(152, [&] {
+                DeleteFileQuietly(folder_.filePath(PayloadFileName(kConverterPayload)));
+            });
+            trap_.step(154, [&] {
+                DeleteFileQuietly(folder_.filePath(PayloadFileName(kLibraryPayload)));
+            });
+            trap_.step(155, [&] {
+                DeleteFileQuietly(folder_.filePath(PayloadFileName(kWorkerPayload)));
+            });
         }
-        // The workers read only the listed documents' folders and write only where this run
-        // saves, so a document cannot bring in another file it names. Rows added during the
-        // run are not converted by it.
-        for (int row = 0; row < c.list.topLevelItemCount(); ++row) {
-            const QTreeWidgetItem* item = c.list.topLevelItem(row);
-            if (!item)
+        folder_.close();
+    }
+
+    // The workers read only the listed documents' folders and write only where this run saves,
+    // so a document cannot bring in another file it names. Rows added during the run are not
+    // converted by it.
+    WorkerPoolOptions poolOptions() const
+    {
+        WorkerPoolOptions options;
+        options.workerProgram = folder_.filePath(PayloadFileName(kWorkerPayload));
+        options.workers = WorkerCountFrom(parts_.settings.read(SettingKey::Workers));
+        if (const auto seconds = UserTimeoutSeconds()) {
+            options.timeoutSeconds = *seconds;
+            options.timeoutIsCeiling = true;
+        }
+        const OutputPlace place = view_.outputPlace();
+        for (int row = 0; row < view_.documentCount(); ++row) {
+            const std::optional<QString> input = view_.documentAt(row);
+            if (!input)
                 continue;
-            QString folder = GetFolderOfPath(item->text(0));
+            QString folder = GetFolderOfPath(*input);
             if (folder.isEmpty())
                 folder = QStringLiteral(".");
-            poolOptions.readRoots << folder;
-            if (c.option2.isChecked())
-                poolOptions.writeRoots << folder;
+            options.readRoots << folder;
+            if (place.where == OutputPlace::Where::BesideDocuments)
+                options.writeRoots << folder;
         }
-        if (c.option1.isChecked())
-            poolOptions.writeRoots << GetFolderOfPath(CollapseDoubleBackslashes(
-                ExpandHome(c.text1.text()) + sep + QStringLiteral("x.tiff")));
-        poolOptions.readRoots.removeDuplicates();
-        poolOptions.writeRoots.removeDuplicates();
-        // Held so that the workers can be ended before the closing message waits for the user.
-        auto poolHolder = std::make_unique<WorkerPool>(poolOptions);
-        WorkerPool& pool = *poolHolder;
-        RealRunClock realClock;
-        RunClock& clock = c.clock ? *c.clock : realClock;
-        RunDisplay display{c.bar, {}, 0, 0};
-        std::map<int, DocumentFailure> failures;  // by row, so the summary keeps list order
-        std::map<int, RenamedOutput> renamed;     // likewise
-        std::map<QString, int> outputsPending;    // outputs of documents not finished yet
-        RunOutputs outputs;
-        std::set<QString> outputFolders;
-        bool besideDocuments = false;  // some TIFF went beside its document
-        int finished = 0;
-        int converted = 0;
-        int n = 0;
+        if (place.where == OutputPlace::Where::IntoFolder)
+            options.writeRoots << GetFolderOfPath(TiffPath(ExpandHome(place.folder), QStringLiteral("x")));
+        options.readRoots.removeDuplicates();
+        options.writeRoots.removeDuplicates();
+        return options;
+    }
 
-        QObject::connect(&pool, &WorkerPool::jobStarted, [&](const WorkerJob& job) {
-            trap.step(130, [&] {
-                display.text = QStringLiteral("Processing: %1 (%2 of %3)")
-                                   .arg(GetFileName(job.input))
-                                   .arg(job.tag)
-                                   .arg(n);
-                display.news();
-            });
-        });
-        QObject::connect(&pool, &WorkerPool::jobFinished, [&](const WorkerJobResult& r) {
-            const QString key = QDir::cleanPath(r.job.output);
-            if (--outputsPending[key] <= 0)
-                outputsPending.erase(key);
-            ++finished;
-            const QString name = GetFileName(r.job.input);
-            const auto tag = static_cast<int>(r.job.tag);
-            // A document the user stopped is not converted, but no failure either.
-            if (r.exitStatus == kStoppedStatus)
-                ;
-            else if (!r.ok())
-                failures[tag] = {name, r.message, r.job.input};
-            else if (!FileExists(r.job.output))
-                failures[tag] = {name, QStringLiteral("the converter made no TIFF file"),
-                                 r.job.input};
-            else
-                ++converted;
-            if (!r.ok() || failures.count(tag))
-                renamed.erase(tag);  // no TIFF was made under the new name
-            trap.step(126, [&] {
-                c.bar.setValue(ShownValue(static_cast<double>(finished) /
-                                          c.list.topLevelItemCount() * 100));
-                display.news();
-            });
-        });
-        // Waits, with the window alive, until the pool can take a document (or is done). A stop
-        // asked meanwhile ends the documents in hand and drops the queued ones.
-        const auto waitUntil = [&](auto ready) {
-            while (!ready()) {
-                if (stopAsked()) {
-                    if (!pool.stopped())
-                        pool.stop();
-                    if (pool.idle())
-                        return;
-                }
-                clock.pause(pool);
-                display.poll(c.list.topLevelItemCount());
+    // Waits, with the window alive, until the pool can take a document (or is done). A stop
+    // asked meanwhile ends the documents in hand and drops the queued ones.
+    template <typename Ready>
+    void waitUntil(Ready ready)
+    {
+        while (!ready()) {
+            if (stopAsked()) {
+                if (!pool_->stopped())
+                    pool_->stop();
+                if (pool_->idle())
+                    return;
             }
-        };
-
-        int i = 1;
-        for (trap.step(122, [&] { n = c.list.topLevelItemCount(); i = 1; });
-             trap.loop(122, [&] { return i <= n && !stopAsked(); }); trap.step(150, [&] { ++i; })) {
-            QString input;
-            QString output;
-            bool haveInput = false;
-            trap.step(124, [&] { c.app.pointer.set(MousePointer::Hourglass); });
-            // A document is read from the list only once a worker can take it, so rows moved
-            // meanwhile are converted in their new order.
-            trap.step(146, [&] { waitUntil([&] { return pool.wantsMore(); }); });
-            if (stopAsked())
-                break;
-            trap.step(128, [&] {
-                const QTreeWidgetItem* row = c.list.topLevelItem(i - 1);
-                if (!row)
-                    throw StepError(QStringLiteral("Index out of bounds"));
-                input = row->text(0);
-                haveInput = true;
-            });
-            if (!haveInput) {
-                failures[i] = {QStringLiteral("Row %1").arg(i), QStringLiteral("no longer in the list"), {}};
-                continue;
-            }
-            const QString name = GetFileName(input);
-            trap.step(132, [&] { LetEventsRun(); });
-            if (trap.test(134, [&] { return c.option1.isChecked(); })) {
-                trap.step(136, [&] {
-                    output = CollapseDoubleBackslashes(ExpandHome(c.text1.text()) + sep +
-                                                       RemoveExtension(name) +
-                                                       QStringLiteral(".tiff"));
-                });
-            } else if (trap.test(138, [&] { return c.option2.isChecked(); })) {
-                trap.step(140, [&] {
-                    besideDocuments = true;
-                    output = CollapseDoubleBackslashes(GetFolderOfPath(input) + sep +
-                                                       RemoveExtension(name) +
-                                                       QStringLiteral(".tiff"));
-                });
-            }
-            if (output.isEmpty()) {
-                failures[i] = {name, QStringLiteral("no save option is selected"), input};
-                continue;
-            }
-            if (!converterReady) {
-                failures[i] = {name, QStringLiteral("the converter could not be prepared"), input};
-                continue;
-            }
-            // Another document of this run already makes this TIFF: this one gets a name of its
-            // own, so neither result is lost.
-            const QString wanted = output;
-            output = outputs.claim(input, wanted);
-            if (output != wanted)
-                renamed[i] = {input, output};
-            // The old result goes first, so a TIFF found afterwards is this run's; but never
-            // the document itself (a listed "x.tiff" would be its own output), and never the
-            // result of an earlier document of this run still on its way to the same name
-            // (the pool converts it first; this one then replaces it).
-            if (SameFile(input, output)) {
-                failures[i] = {name, QStringLiteral("its TIFF would replace the document"), input};
-                renamed.erase(i);
-                continue;
-            }
-            outputFolders.insert(QDir::cleanPath(GetFolderOfPath(output)));
-            const QString key = QDir::cleanPath(output);
-            if (!outputsPending.count(key))
-                trap.step(142, [&] { DeleteFileQuietly(output); });
-            trap.step(144, [&] {
-                WorkerJob job;
-                job.input = input;
-                job.output = output;
-                job.color = c.choices.color;
-                job.xDpi = c.choices.xDpi;
-                job.yDpi = c.choices.yDpi;
-                job.fax = c.choices.fax;
-                job.tag = i;
-                ++outputsPending[key];
-                pool.submit(job);
-            });
-            trap.step(148, [&] { c.app.pointer.set(MousePointer::Hourglass); });
+            clock().pause(*pool_);
+            display_.poll(view_.documentCount());
         }
-        trap.step(151, [&] {
-            if (stopAsked() && !pool.stopped())
-                pool.stop();
-            waitUntil([&] { return pool.idle(); });
-        });
-        QObject::disconnect(&pool, nullptr, nullptr, nullptr);
-        poolHolder.reset();
+    }
 
-        // Another window's run may still start the converter from the same folder: the last
-        // run to finish removes the files.
-        if (folder.isOpen() && folder.onlyUser()) {
-            trap.step(152, [&] { DeleteFileQuietly(converterPath); });
-            trap.step(154, [&] {
-                DeleteFileQuietly(folder.filePath(PayloadFileName(kLibraryPayload)));
-            });
-            trap.step(155, [&] {
-                DeleteFileQuietly(folder.filePath(PayloadFileName(kWorkerPayload)));
+    RunClock& clock() { return parts_.clock ? *parts_.clock : realClock_; }
+
+    // Where the TIFF of the document at row `i` goes, as the save option says now; empty when
+    // no option is selected.
+    QString outputPath(const QString& input)
+    {
+        QString output;
+        OutputPlace place;
+        if (trap_.test(134, [&] {
+                place = view_.outputPlace();
+                return place.where == OutputPlace::Where::IntoFolder;
+            })) {
+            trap_.step(136, [&] { output = TiffPath(ExpandHome(place.folder), input); });
+        } else if (trap_.test(138, [&] {
+                       return place.where == OutputPlace::Where::BesideDocuments;
+                   })) {
+            trap_.step(140, [&] {
+                besideDocuments_ = true;
+                output = TiffPath(GetFolderOfPath(input), input);
             });
         }
-        // No lock of the folder outlives the run's use of it: another window's run waits for
-        // none while the closing message waits for the user.
-        folder.close();
-        trap.step(156, [&] {
-            busyHold.reset();
-            c.app.pointer.set(MousePointer::Default);
+        return output;
+    }
+
+    // Row `i` (from 1) to the workers, once one can take it; false when the run was stopped
+    // meanwhile.
+    bool convertOne(int i)
+    {
+        trap_.step(124, [&] { view_.busyState().showBusy(); });
+        // A document is read from the list only once a worker can take it, so rows moved
+        // meanwhile are converted in their new order.
+        trap_.step(146, [&] { waitUntil([&] { return pool_->wantsMore(); }); });
+        if (stopAsked())
+            return false;
+        QString input;
+        bool haveInput = false;
+        trap_.step(128, [&] {
+            const std::optional<QString> row = view_.documentAt(i - 1);
+            if (!row)
+                throw StepError(QStringLiteral("Index out of bounds"));
+            input = *row;
+            haveInput = true;
         });
-        trap.step(158, [&] { c.bar.setValue(0); });
-        trap.step(160, [&] { c.bar.setText(QStringLiteral("Progress Bar")); });
-        trap.step(161, [&] {
-            if (c.working)
-                c.working(false);
+        if (!haveInput) {
+            failures_[i] = {QStringLiteral("Row %1").arg(i), QStringLiteral("no longer in the list"), {}};
+            return true;
+        }
+        const QString name = GetFileName(input);
+        trap_.step(132, [&] { LetEventsRun(); });
+        QString output = outputPath(input);
+        if (output.isEmpty()) {
+            failures_[i] = {name, QStringLiteral("no save option is selected"), input};
+            return true;
+        }
+        if (!converterReady_) {
+            failures_[i] = {name, QStringLiteral("the converter could not be prepared"), input};
+            return true;
+        }
+        // Another document of this run already makes this TIFF: this one gets a name of its
+        // own, so neither result is lost.
+        const QString wanted = output;
+        output = outputs_.claim(input, wanted);
+        if (output != wanted)
+            renamed_[i] = {input, output};
+        // The old result goes first, so a TIFF found afterwards is this run's; but never the
+        // document itself (a listed "x.tiff" would be its own output), and never the result of
+        // an earlier document of this run still on its way to the same name (the pool converts
+        // it first; this one then replaces it).
+        if (SameFile(input, output)) {
+            failures_[i] = {name, QStringLiteral("its TIFF would replace the document"), input};
+            renamed_.erase(i);
+            return true;
+        }
+        outputFolders_.insert(QDir::cleanPath(GetFolderOfPath(output)));
+        const QString key = QDir::cleanPath(output);
+        if (!outputsPending_.count(key))
+            trap_.step(142, [&] { DeleteFileQuietly(output); });
+        trap_.step(144, [&] {
+            WorkerJob job;
+            job.input = input;
+            job.output = output;
+            job.color = parts_.choices.color;
+            job.xDpi = parts_.choices.xDpi;
+            job.yDpi = parts_.choices.yDpi;
+            job.fax = parts_.choices.fax;
+            job.tag = i;
+            ++outputsPending_[key];
+            pool_->submit(job);
         });
-        trap.step(162, [&] {
-            RunOutcome outcome;
-            outcome.documents = n;
-            outcome.converted = converted;
-            outcome.stopped = stopAsked();
-            for (const auto& [row, failure] : failures)
-                outcome.failures.push_back(failure);
-            for (const auto& [row, r] : renamed)
-                outcome.renamed.push_back(r);
-            QString message = EndMessage(outcome);
-            const QString details = EndDetails(outcome);
-            // The results' folder, when every TIFF went into the one chosen folder.
-            const QString oneFolder = !besideDocuments && outputFolders.size() == 1
-                                          ? *outputFolders.begin()
-                                          : QString();
-            if (TextToTruth(c.app.settings.read(SettingKey::FailureReport)) &&
-                !outputFolders.empty()) {
-                const QString reportFolder = oneFolder.isEmpty() ? *outputFolders.begin() : oneFolder;
-                const QString reportPath = reportFolder + sep + kReportName;
-                const QString why = WriteReport(reportPath, message, details);
-                if (!why.isEmpty())
-                    message += QStringLiteral("\n\nThe report could not be written to %1: %2")
-                                   .arg(reportPath, why);
-            }
-            if (c.control && c.control->closing)
-                return;
-            const QString openButton =
-                !oneFolder.isEmpty() && converted > 0 ? QStringLiteral("Open Folder") : QString();
-            if (details.isEmpty() && openButton.isEmpty())
-                c.app.prompts.message(message);
-            else if (c.app.prompts.messageWithDetails(message, details, openButton))
-                c.app.prompts.openFolder(oneFolder);
+        trap_.step(148, [&] { view_.busyState().showBusy(); });
+        return true;
+    }
+
+    void documentStarted(const WorkerJob& job)
+    {
+        trap_.step(130, [&] {
+            display_.text = QStringLiteral("Processing: %1 (%2 of %3)")
+                                .arg(GetFileName(job.input))
+                                .arg(job.tag)
+                                .arg(n_);
+            display_.news();
         });
     }
-    trap.step(168, [&] { c.conversionBusy = false; });
+
+    // A document back from its worker: converted, failed with its reason, or stopped (not
+    // converted, but no failure either).
+    void documentBack(const WorkerJobResult& r)
+    {
+        const QString key = QDir::cleanPath(r.job.output);
+        if (--outputsPending_[key] <= 0)
+            outputsPending_.erase(key);
+        ++finished_;
+        const QString name = GetFileName(r.job.input);
+        const auto tag = static_cast<int>(r.job.tag);
+        if (r.exitStatus == kStoppedStatus)
+            ;
+        else if (!r.ok())
+            failures_[tag] = {name, r.message, r.job.input};
+        else if (!FileExists(r.job.output))
+            failures_[tag] = {name, QStringLiteral("the converter made no TIFF file"), r.job.input};
+        else
+            ++converted_;
+        if (!r.ok() || failures_.count(tag))
+            renamed_.erase(tag); // no TIFF was made under the new name
+        trap_.step(126, [&] {
+            view_.setProgressValue(
+                ShownValue(static_cast<double>(finished_) / view_.documentCount() * 100));
+            display_.news();
+        });
+    }
+
+    // "Done." or "Stopped." with what failed and what got a new name, also into the report
+    // file when the setting asks for one; none when the window closes.
+    void closingMessage()
+    {
+        RunOutcome outcome;
+        outcome.documents = n_;
+        outcome.converted = converted_;
+        outcome.stopped = stopAsked();
+        for (const auto& [row, failure] : failures_)
+            outcome.failures.push_back(failure);
+        for (const auto& [row, r] : renamed_)
+            outcome.renamed.push_back(r);
+        QString message = EndMessage(outcome);
+        const QString details = EndDetails(outcome);
+        // The results' folder, when every TIFF went into the one chosen folder.
+        const QString oneFolder =
+            !besideDocuments_ && outputFolders_.size() == 1 ? *outputFolders_.begin() : QString();
+        if (TextToTruth(parts_.settings.read(SettingKey::FailureReport)) &&
+            !outputFolders_.empty()) {
+            const QString reportFolder = oneFolder.isEmpty() ? *outputFolders_.begin() : oneFolder;
+            const QString reportPath = reportFolder + kPathSeparator + kReportName;
+            const QString why = WriteReport(reportPath, message, details);
+            if (!why.isEmpty())
+                message += QStringLiteral("\n\nThe report could not be written to %1: %2")
+                               .arg(reportPath, why);
+        }
+        if (parts_.control && parts_.control->closing)
+            return;
+        const QString openButton =
+            !oneFolder.isEmpty() && converted_ > 0 ? QStringLiteral("Open Folder") : QString();
+        Prompts& prompts = view_.prompts();
+        if (details.isEmpty() && openButton.isEmpty())
+            prompts.message(message);
+        else if (prompts.messageWithDetails(message, details, openButton))
+            prompts.openFolder(oneFolder);
+    }
+
+    RunView& view_;
+    const RunParts& parts_;
+    ErrorTrap& trap_;
+    PrivateFolder folder_;
+    bool converterReady_ = false;
+    std::optional<BusyHold> busyHold_;
+    std::unique_ptr<WorkerPool> pool_;
+    RealRunClock realClock_;
+    RunDisplay display_;
+    std::map<int, DocumentFailure> failures_; // by row, so the summary keeps list order
+    std::map<int, RenamedOutput> renamed_;    // likewise
+    std::map<QString, int> outputsPending_;   // outputs of documents not finished yet
+    RunOutputs outputs_;
+    std::set<QString> outputFolders_;
+    bool besideDocuments_ = false; // some TIFF went beside its document
+    int finished_ = 0;
+    int converted_ = 0;
+    int n_ = 0;
+};
+
+// The refusals before anything starts: an empty list, a missing output folder, no save
+// option. True when the run may go on.
+bool MayStart(RunView& view, ErrorTrap& trap)
+{
+    bool haveRows = false;
+    bool haveFolder = false;
+    haveRows = trap.test(106, [&] { return view.documentCount() >= 1; });
+    if (haveRows)
+        haveFolder = trap.test(108, [&] {
+            const OutputPlace place = view.outputPlace();
+            return FolderExists(ExpandHome(place.folder)) ||
+                   place.where == OutputPlace::Where::BesideDocuments;
+        });
+    // Neither option selected: there is no output path, and falling back on the previous
+    // document's would overwrite its TIFF.
+    const bool haveOption = view.outputPlace().where != OutputPlace::Where::Nowhere;
+
+    if (!haveRows) {
+        trap.step(166, [&] { view.prompts().message(kNoFiles); });
+        return false;
+    }
+    if (!haveFolder) {
+        trap.step(164, [&] { view.prompts().message(kNoFolder); });
+        return false;
+    }
+    if (!haveOption) {
+        trap.step(164, [&] { view.prompts().message(kNoOption); });
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RunConversion(RunView& view, const RunParts& parts)
+{
+    ErrorTrap trap(view.prompts(), QString::fromLatin1(kRunProcedure));
+
+    if (trap.test(100, [&] { return view.conversionBusy(); }))
+        return;
+    trap.step(102, [&] { view.setConversionBusy(true); });
+    trap.step(104, [&] { LetEventsRun(); });
+    if (MayStart(view, trap))
+        ConversionRun(view, parts, trap).run();
+    trap.step(168, [&] { view.setConversionBusy(false); });
 }

@@ -3,17 +3,17 @@
 // converted into one TIFF file, beside the document or into the chosen folder.
 
 #include "payloads.h"
+#include "progress_view.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
+class BusyState;
+class Prompts;
 class RunClock;
-class QLineEdit;
-class QRadioButton;
-class QTreeWidget;
-class TextProgressBar;
-struct AppContext;
+class Settings;
 
 // What the user chose for the pages of every TIFF of a run (the worker's job fields).
 struct OutputChoices {
@@ -23,31 +23,57 @@ struct OutputChoices {
     QString fax;   // "g3", "g3-2d", "g4"; empty: no fax coding
 };
 
+// Where the TIFFs of a run go.
+struct OutputPlace {
+    enum class Where {
+        Nowhere,         // no save option selected (only hand-edited settings get there)
+        IntoFolder,      // all into `folder`
+        BesideDocuments, // each beside its document
+    };
+    Where where = Where::Nowhere;
+    // The chosen folder as the user typed it ("~" is the home folder), whatever `where` says.
+    QString folder;
+};
+
 // The window's say in a run under way.
 struct RunControl {
     bool stop = false;    // end the documents in hand (no half-written TIFF), start no other
     bool closing = false; // ... because the window closes: no closing message
 };
 
-// The controls of the main window that the run reads and writes.
-struct RunContext {
-    QTreeWidget& list;     // ListView1: one row per document, its full path in column 0
-    TextProgressBar& bar;  // ProgressBar1
-    QLineEdit& text1;      // the output folder for Option1
-    QRadioButton& option1; // results into Text1's folder
-    QRadioButton& option2; // results beside each document
-    bool& conversionBusy;  // true while a run is under way
-    AppContext& app;       // dialogs, pointer
+// What a run reads and shows while it goes. The list and the save option are read as the run
+// goes: rows added meanwhile count for the bar, moved rows are converted in their new order,
+// and a changed save option applies to the documents that follow.
+class RunView : public ProgressView {
+public:
+    // The documents listed now, in list order.
+    virtual int documentCount() const = 0;
+    // The path of the document at `index` (from 0); nullopt when no such row is left.
+    virtual std::optional<QString> documentAt(int index) const = 0;
+    virtual OutputPlace outputPlace() const = 0;
+
+    // True while a run is under way; a second run is refused meanwhile.
+    virtual bool conversionBusy() const = 0;
+    virtual void setConversionBusy(bool busy) = 0;
+    // The busy mark, held from the preparation of the workers until the documents are back.
+    virtual BusyState& busyState() = 0;
+    // True when the documents start going to the workers, false once they are all back,
+    // before the closing message.
+    virtual void setWorking(bool /*working*/) {}
+    // The refusals, the error reports and the closing message.
+    virtual Prompts& prompts() = 0;
+};
+
+// What a run needs besides its view.
+struct RunParts {
+    Settings& settings; // "Workers" and "FailureReport"
+    OutputChoices choices {};
     // Where the converter (101) and its library (102) come from: the ones built into the
     // program unless a test brings its own.
     std::function<QByteArray(int id)> payloads = LoadPayload;
     // The pause while documents are with the workers; nullptr: the real 100 ms one.
     RunClock* clock = nullptr;
-    OutputChoices choices {};
-    RunControl* control = nullptr;  // nullptr: the run cannot be stopped
-    // Called with true when the documents start going to the workers, and with false once they
-    // are all back, before the closing message.
-    std::function<void(bool working)> working {};
+    RunControl* control = nullptr; // nullptr: the run cannot be stopped
 };
 
 inline constexpr const char* kRunProcedure = "Quillmark2021/08/31.Form1.PushButton2_Click";
@@ -60,4 +86,4 @@ inline constexpr const char* kRunProcedure = "Quillmark2021/08/31.Form1.PushButt
 // message's details, and in a report file beside the results when the setting
 // "FailureReport" asks for it. When every TIFF went into the one chosen folder, the message
 // offers to open it.
-void RunConversion(const RunContext& context);
+void RunConversion(RunView& view, const RunParts& parts);

@@ -3,7 +3,7 @@
 #include "child_process.h"
 #include "paths.h"
 #include "progress_display.h"
-#include "text_progress_bar.h"
+#include "progress_view.h"
 
 #include <cerrno>
 #include <exception>
@@ -58,7 +58,7 @@ QString LastNonEmptyLine(const QByteArray& bytes)
 } // namespace
 
 qint32 RunAndWait(const CommandLine& command, std::optional<int> windowStyle,
-                  TextProgressBar* progressBar, const QString& progressText,
+                  ProgressView* progressBar, const QString& progressText,
                   qint32 progressValue, qint32 progressTotal, RunOutcome* outcome,
                   PollClock* clock)
 {
@@ -91,9 +91,9 @@ qint32 RunAndWait(const CommandLine& command, std::optional<int> windowStyle,
                     LetEventsRun();
                     const PollDisplay display =
                         DisplayAtPoll(pollCount, progressText, progressValue, progressTotal);
-                    progressBar->setText(display.text);
+                    progressBar->setProgressText(display.text);
                     if (display.value)
-                        progressBar->setValue(ShownValue(*display.value));
+                        progressBar->setProgressValue(ShownValue(*display.value));
                     LetEventsRun();
                 }
                 LetEventsRun();
@@ -110,6 +110,6 @@ qint32 RunAndWait(const CommandLine& command, std::optional<int> windowStyle,
     if (displayFailure)
         std::rethrow_exception(displayFailure);
     if (progressBar)
-        progressBar->setText(RestoredText(progressText));
+        progressBar->setProgressText(RestoredText(progressText));
     return child.exitCode();
 }

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <optional>
 
-class TextProgressBar;
+class ProgressView;
 
 // A program to start: the argument vector it gets, and the quoted command line that stands for
 // it in messages and tests. The text is never handed to a shell.
@@ -40,6 +40,6 @@ int ErrorNumberForErrno(int err);
 // back at the end. The child is always waited for, even when updating the bar fails (that
 // failure is thrown once the child has ended).
 qint32 RunAndWait(const CommandLine& command, std::optional<int> windowStyle = std::nullopt,
-                  TextProgressBar* progressBar = nullptr, const QString& progressText = {},
+                  ProgressView* progressBar = nullptr, const QString& progressText = {},
                   qint32 progressValue = 0, qint32 progressTotal = 0,
                   RunOutcome* outcome = nullptr, PollClock* clock = nullptr);

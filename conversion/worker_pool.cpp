@@ -354,7 +354,7 @@ void WorkerPool::onLine(Worker& w, const QByteArray& line)
     } else if (fields[0] == "progress") {
         w.lastProgressMs = w.jobClock.isValid() ? w.jobClock.elapsed() : 0;
     } else if (fields[0] == "failed" && fields.size() >= 3) {
-        w.failedStatus = std::atoi(fields[1].c_str());
+        w.failedStatus = worker_protocol::ParseNumber<int>(fields[1]).value_or(0);
         w.failedReason = QString::fromStdString(fields[2]);
     } else if (const auto result = worker_protocol::ParseResult(fields);
                result && w.state == Worker::State::Busy) {

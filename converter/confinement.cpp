@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "failure.h"
 #include "library_loader.h"
 #include "worker_protocol.h"
 
@@ -52,8 +52,6 @@ constexpr uint64_t kOwn = ~0ULL;
 
 std::string gNote;
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
 void AddNote(const std::string& text)
 {
     gNote += gNote.empty() ? text : " and " + text;
@@ -81,12 +79,12 @@ std::string LeaveNetwork()
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        return "unshare: " + ErrorText(errno);
+        return "unshare: " + qm::ErrnoText(errno);
     // setgroups must be refused before an unprivileged process may map its group.
     WriteProcFile("/proc/self/setgroups", "deny");
     if (!WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
         !WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
-        return "the user namespace's identity map: " + ErrorText(errno);
+        return "the user namespace's identity map: " + qm::ErrnoText(errno);
     return {};
 }
 
@@ -313,7 +311,7 @@ void Confine(const Plan& plan)
     }
     if (plan.confineFiles && !(bound && rules.confinesFiles()))
         AddNote(abi == 0 ? std::string("file confinement (Landlock is not available)")
-                         : "file confinement (Landlock: " + ErrorText(rules.error()) + ")");
+                         : "file confinement (Landlock: " + qm::ErrnoText(rules.error()) + ")");
 }
 
 }  // namespace

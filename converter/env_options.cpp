@@ -1,5 +1,6 @@
 #include "env_options.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "document_library.h"
@@ -9,9 +10,11 @@ namespace {
 // A whole number made only of digits, within [low, high].
 std::optional<int> ParseNumber(const std::string& text, int low, int high)
 {
+    // from_chars alone would take a leading "-"; only digits are a number here.
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
-    const int value = std::atoi(text.c_str());
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
     if (value < low || value > high)
         return std::nullopt;
     return value;

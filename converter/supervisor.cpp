@@ -11,10 +11,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "exit_status.h"
+#include "failure.h"
 #include "messages.h"
 #include "temp_folder.h"
 
@@ -128,16 +128,18 @@ int RunSupervised(const std::string& document, TimeLimit limit)
     const std::string temp_folder = PrivateTempFolder();
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        const int error = errno;
         WriteMessageLine(STDERR_FILENO, "cannot convert \"" + PrintablePath(document) +
-                                            "\": cannot create a pipe: " + std::strerror(errno));
+                                            "\": cannot create a pipe: " + qm::ErrnoText(error));
         _exit(kExitFailure);
     }
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
+        const int error = errno;
         qm::RemoveTree(temp_folder);
         WriteMessageLine(STDERR_FILENO, "cannot convert \"" + PrintablePath(document) +
-                                            "\": cannot start a process: " + std::strerror(errno));
+                                            "\": cannot start a process: " + qm::ErrnoText(error));
         _exit(kExitFailure);
     }
     if (child > 0) {

@@ -1,21 +1,8 @@
 #include "worker_protocol.h"
 
-#include <charconv>
-
 namespace worker_protocol {
 
 namespace {
-
-template <typename Number>
-std::optional<Number> ParseNumber(const std::string& text)
-{
-    Number value {};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
-}
 
 int HexValue(char c)
 {

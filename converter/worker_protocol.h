@@ -15,11 +15,24 @@
 //
 // A worker ends when its input ends. Exit statuses are those of Quillmark.exe, and 12: the
 // document must be converted by a fresh worker, as its first document.
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace worker_protocol {
+
+// A whole field as a number; nothing when it is empty or holds anything else.
+template <typename Number>
+std::optional<Number> ParseNumber(const std::string& text)
+{
+    Number value {};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
 
 std::string Escape(const std::string& field);
 std::string Unescape(const std::string& field);

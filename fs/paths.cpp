@@ -5,12 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,63 +32,6 @@ QString collapsePairs(QStringView text)
             ++i;
     }
     return out;
-}
-
-[[noreturn]] void throwWriteError(const QString& path, int error)
-{
-    throw StepError(QStringLiteral("Could not write the file \"%1\": %2.")
-                        .arg(path, ErrnoText(error)));
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Creates an empty private file beside `target`; returns its descriptor and name.
-int createTempBeside(const QByteArray& target, QByteArray& tempName)
-{
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = folder + ".qm-write-" +
-                   QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-        const int fd =
-            ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Gives `temp` the name `target` unless something of that name exists; never replaces and never
-// follows a link at the target.
-bool publishWithoutReplacing(const QByteArray& temp, const QByteArray& target)
-{
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    // File systems without the no-replace rename: a hard link fails the same way on an
-    // existing name.
-    if (::link(temp.constData(), target.constData()) != 0)
-        return false;
-    ::unlink(temp.constData());
-    return true;
 }
 
 } // namespace
@@ -148,47 +88,6 @@ QString CollapseDoubleBackslashes(const QString& path)
     if (p == 1)
         return collapsePairs(path);
     return QString(2, kPathSeparator) + collapsePairs(QStringView(path).mid(p));
-}
-
-void WriteBytesToFile(const QByteArray& bytes, const QString& path)
-{
-    LetEventsRun();
-    if (FileExists(path))
-        return;
-    const QByteArray target = NativePath(path);
-    if (target.isEmpty())
-        throw StepError(QStringLiteral("Could not write the file \"%1\": not a valid file name.")
-                            .arg(path));
-
-    // Written under a temporary name and then moved into place, so the name never holds a
-    // half-written file.
-    QByteArray temp;
-    const int fd = createTempBeside(target, temp);
-    if (fd < 0)
-        throwWriteError(path, errno);
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.constData());
-        throwWriteError(path, error);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        throwWriteError(path, error);
-    }
-    if (publishWithoutReplacing(temp, target))
-        return;
-    const int error = errno;
-    ::unlink(temp.constData());
-    if (error == EEXIST) {
-        if (FileExists(path))
-            return; // created meanwhile by someone else: left as it is
-        throw StepError(QStringLiteral("Could not write the file \"%1\": a link or another entry "
-                                       "of that name is in the way.")
-                            .arg(path));
-    }
-    throwWriteError(path, error);
 }
 
 void DeleteFileQuietly(const QString& path)

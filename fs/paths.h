@@ -3,7 +3,6 @@
 // "\" on Windows) as the only separator and "." as the only extension separator.
 // None of them shows a message.
 
-#include <QByteArray>
 #include <QString>
 
 // The platform's path separator.
@@ -22,6 +21,8 @@ bool FileExists(const QString& path);
 // stat() succeeds and says directory. Never throws.
 bool FolderExists(const QString& path);
 
+// The text helpers below stay plain text operations: QDir::cleanPath also resolves ".." and
+// drops a trailing separator and the "//" network prefix, which these must keep.
 // Text after the last separator (the whole text when there is none).
 QString GetFileName(const QString& path);
 // Text up to and including the last separator; empty when there is none.
@@ -33,14 +34,10 @@ QString RemoveExtension(const QString& name);
 // ordinary absolute path keeps its form.
 QString CollapseDoubleBackslashes(const QString& path);
 
-// Lets pending events run, then writes the bytes to a new file at path unless a file of that
-// name exists already. The file is written under a temporary name beside it and moved into
-// place without replacing anything, so the name never holds a half-written file; a symbolic
-// link at path is never followed (a dangling one is an error). Throws StepError on failure.
-void WriteBytesToFile(const QByteArray& bytes, const QString& path);
 // Lets pending events run, then deletes the file; never reports anything.
 void DeleteFileQuietly(const QString& path);
-// Deletes the file even when read-only; throws StepError on failure.
+// Deletes the file even when read-only; throws StepError on failure. By unlink rather than
+// QFile::remove, whose failure does not say why.
 void ForceDeleteFile(const QString& path);
 
 // Lets pending window events run once (no-op without an application object).

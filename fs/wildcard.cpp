@@ -1,90 +1,85 @@
 #include "wildcard.h"
 
-#include <cstring>
+#include <clocale>
+#include <fnmatch.h>
+#include <locale.h>
 
 namespace {
 
-char asciiLower(char c)
+// The pattern as fnmatch reads it: only "*" and "?" stay wildcards; "[" and "\" are escaped,
+// since a file-name pattern has no character sets and no escapes.
+QByteArray fnmatchForm(const QByteArray& pattern)
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    QByteArray out;
+    out.reserve(pattern.size());
+    for (const char c : pattern) {
+        if (c == '[' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
 }
 
-// Greedy match with back-tracking to the last "*". `width(text, at)` is how many units the
-// character at `at` takes, so that "?" takes a whole character.
-template <typename Text, typename Pattern, typename Width>
-bool wildcardMatch(const Text& text, qsizetype textSize, const Pattern& pat, qsizetype patSize,
-                   Width width)
+// fnmatch under a fixed locale, whatever the process's locale is: the C locale compares
+// bytes (plain ASCII, case by ASCII rules), the UTF-8 one makes "?" take a whole character.
+bool fnmatchIn(locale_t locale, const char* pattern, const char* name, int flags)
 {
-    qsizetype p = 0, t = 0;
-    qsizetype starP = -1, starT = 0;
-    while (t < textSize) {
-        if (p < patSize && pat[p] == '*') {
-            starP = p++;
-            starT = t;
-        } else if (p < patSize && pat[p] == '?') {
-            ++p;
-            t += width(t);
-        } else if (p < patSize && pat[p] == text[t]) {
-            ++p;
-            ++t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            starT += width(starT);
-            t = starT;
-        } else {
+    const locale_t previous = ::uselocale(locale);
+    const bool matched = ::fnmatch(pattern, name, flags) == 0;
+    ::uselocale(previous);
+    return matched;
+}
+
+locale_t cLocale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+locale_t utf8Locale()
+{
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+    return locale;
+}
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 128)
             return false;
-        }
-    }
-    while (p < patSize && pat[p] == '*')
-        ++p;
-    return p == patSize;
+    return true;
 }
 
 } // namespace
 
 WildcardPattern::WildcardPattern(const QString& pattern)
-    : folded_(pattern.toCaseFolded()), everything_(pattern == QStringLiteral("*.*"))
+    : folded_(fnmatchForm(pattern.toCaseFolded().toUtf8())),
+      everything_(pattern == QStringLiteral("*.*"))
 {
-    bool ascii = true;
-    for (QChar c : pattern)
-        ascii = ascii && c.unicode() < 128;
     // Outside ASCII some letters fold onto ASCII ones (KELVIN SIGN onto "k"), so only a fully
     // ASCII pattern may be matched byte by byte.
-    if (ascii)
-        for (QChar c : pattern)
-            asciiLower_ += asciiLower(char(c.unicode()));
+    if (isAscii(pattern))
+        ascii_ = fnmatchForm(pattern.toLatin1());
 }
 
 bool WildcardPattern::matches(const QString& name) const
 {
     if (everything_)
         return true;
-    const QString text = name.toCaseFolded();
-    return wildcardMatch(QStringView(text), text.size(), QStringView(folded_), folded_.size(),
-                         [&](qsizetype at) {
-                             return at + 1 < text.size() && text[at].isHighSurrogate() &&
-                                            text[at + 1].isLowSurrogate()
-                                        ? 2
-                                        : 1;
-                         });
+    // fnmatch's own case folding (towlower) is not Unicode's: both sides are folded by Qt
+    // instead, and fnmatch only matches.
+    return fnmatchIn(utf8Locale(), folded_.constData(), name.toCaseFolded().toUtf8().constData(),
+                     0);
 }
 
 int WildcardPattern::matchesAscii(const char* name) const
 {
-    qsizetype size = 0;
-    for (; name[size]; ++size)
-        if (static_cast<unsigned char>(name[size]) >= 128)
+    for (const char* c = name; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 128)
             return -1;
     if (everything_)
         return 1;
-    if (asciiLower_.isEmpty() && !folded_.isEmpty())
+    if (ascii_.isEmpty() && !folded_.isEmpty())
         return -1;
-    struct Lowered {
-        const char* text;
-        char operator[](qsizetype at) const { return asciiLower(text[at]); }
-    };
-    return wildcardMatch(Lowered{name}, size, asciiLower_, asciiLower_.size(),
-                         [](qsizetype) { return 1; })
-               ? 1
-               : 0;
+    return fnmatchIn(cLocale(), ascii_.constData(), name, FNM_CASEFOLD) ? 1 : 0;
 }

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
+#include "atomic_file.h"
 #include "failure.h"
 #include "temp_folder.h"
 
@@ -221,17 +224,14 @@ bool HoldsSettings(const std::string& xcu, const std::vector<std::string>& items
     return true;
 }
 
-// mkdir -p with mode 0700 for the folders it creates.
-bool MakeFolders(const std::string& path)
+// mkdir -p. The folder named is made private (0700) when created here; the ones above it get
+// the usual mode, as for any other program.
+std::error_code MakeFolders(const std::string& path)
 {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/')
-            continue;
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
+    std::error_code error;
+    if (std::filesystem::create_directories(path, error))
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
+    return error;
 }
 
 // A folder of ours: a real directory (not a link), owned by this user, private.
@@ -250,20 +250,11 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes)
+void WriteProfileFile(const std::string& path, const std::string& bytes)
 {
-    const std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.flush();
-        if (!out)
-            throw Failure(QM_ENGINE_UNAVAILABLE, "cannot write the engine profile file \"" +
-                                                     temp + "\": " + ErrnoText(errno));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    if (const int error = WriteFileAtomically(path, bytes))
         throw Failure(QM_ENGINE_UNAVAILABLE,
-                      "cannot write the engine profile file \"" + path + "\": " + ErrnoText(errno));
+                      "cannot write the engine profile file \"" + path + "\": " + ErrnoText(error));
 }
 
 }  // namespace
@@ -295,9 +286,9 @@ std::string ProfileSettingsXml(const std::string& office_version)
 void PrepareProfile(const std::string& profile_dir, const std::string& office_version)
 {
     const std::string user = profile_dir + "/user";
-    if (!MakeFolders(user))
+    if (const std::error_code error = MakeFolders(user))
         throw Failure(QM_ENGINE_UNAVAILABLE,
-                      "cannot create the engine profile \"" + user + "\": " + ErrnoText(errno));
+                      "cannot create the engine profile \"" + user + "\": " + error.message());
     const std::string settings = ProfileSettingsXml(office_version);
     const std::string stamp = "revision " + std::to_string(kProfileRevision) + "\n" + settings;
     const std::string stamp_path = profile_dir + "/quillmark-profile.stamp";
@@ -309,18 +300,18 @@ void PrepareProfile(const std::string& profile_dir, const std::string& office_ve
             return;
         // The engine may have run on this profile without our settings: keep nothing it wrote.
         RemoveTree(user);
-        if (!MakeFolders(user))
+        if (const std::error_code error = MakeFolders(user))
             throw Failure(QM_ENGINE_UNAVAILABLE, "cannot create the engine profile \"" + user +
-                                                     "\": " + ErrnoText(errno));
+                                                     "\": " + error.message());
     }
-    WriteFileAtomically(xcu_path, settings);
-    WriteFileAtomically(stamp_path, stamp);
+    WriteProfileFile(xcu_path, settings);
+    WriteProfileFile(stamp_path, stamp);
 }
 
 ProfileChoice ChooseProfile(const std::string& cache_root, const std::string& private_temp,
                             const std::string& office_version)
 {
-    if (!cache_root.empty() && MakeFolders(cache_root) && IsOwnPrivateFolder(cache_root)) {
+    if (!cache_root.empty() && !MakeFolders(cache_root) && IsOwnPrivateFolder(cache_root)) {
         // One cached profile per engine running at once: several workers side by side each
         // take the first free one instead of paying for a fresh profile.
         for (int slot = 0; slot < kCachedProfileSlots; ++slot) {

@@ -17,7 +17,7 @@ private:
     qm_status status_;
 };
 
-// strerror as a std::string, for messages.
+// The system's description of an error number, for messages.
 std::string ErrnoText(int error);
 
 }  // namespace qm

@@ -15,6 +15,7 @@ std::string ResolvedPath(const std::string& path)
     return out;
 }
 
+// Encoded here: this library has no Qt (QUrl), and the standard library has no URL encoding.
 std::string FileUrlFromPath(const std::string& absolute_path)
 {
     std::string url = "file://";

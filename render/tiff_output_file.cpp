@@ -214,6 +214,9 @@ TiffOutputFile::TiffOutputFile(const std::string& final_path, TiffDescription de
         Fail("cannot start the TIFF file");
 }
 
+// Not WriteFileAtomically: libtiff writes the pages through an open descriptor as they come
+// (seeking back to its directories), the unnamed file needs linkat, and the watchdog and the
+// worker pool know the named file by its PartialName form.
 void TiffOutputFile::CreateNamed()
 {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {

@@ -1,9 +1,9 @@
 #include "samples.h"
 
-#include "app_context.h"
 #include "error_trap.h"
 #include "folder_scan.h"
 #include "paths.h"
+#include "program_context.h"
 
 #include <QTreeWidget>
 
@@ -21,7 +21,7 @@ QByteArray keyBytes(const QString& key)
     return bytes;
 }
 
-QString samplesFolder(const AppContext& ctx)
+QString samplesFolder(const ProgramContext& ctx)
 {
     return ctx.programFolder + kPathSeparator + QStringLiteral("Samples");
 }
@@ -61,7 +61,7 @@ QString DecodeWithKey(const QString& text, const QString& key)
     return QString::fromUtf8(out);
 }
 
-void RecordSampleFiles(AppContext& ctx)
+void RecordSampleFiles(ProgramContext& ctx)
 {
     const QString folder = samplesFolder(ctx);
     QStringList paths;
@@ -80,14 +80,14 @@ bool IsPathInList(const QTreeWidget& list, const QString& path)
     return false;
 }
 
-QStringList RecordedSampleFiles(const AppContext& ctx)
+QStringList RecordedSampleFiles(const ProgramContext& ctx)
 {
     const QString plain = DecodeWithKey(ctx.settings.read(SettingKey::Snapshot, QString()),
                                         QString::fromLatin1(kSampleKey));
     return plain.isEmpty() ? QStringList() : plain.split(QLatin1Char('|'));
 }
 
-void LoadSampleFiles(AppContext& ctx, QTreeWidget& list)
+void LoadSampleFiles(ProgramContext& ctx, QTreeWidget& list)
 {
     for (const QString& item : RecordedSampleFiles(ctx))
         if (FileExists(item) && !IsPathInList(list, item))
@@ -100,7 +100,7 @@ void LoadSampleFiles(AppContext& ctx, QTreeWidget& list)
         ctx.prompts.openFolder(samplesFolder(ctx) + kPathSeparator);
 }
 
-void PushButton5_Click(AppContext& ctx, QTreeWidget& list)
+void PushButton5_Click(ProgramContext& ctx, QTreeWidget& list)
 {
     ErrorTrap trap(ctx.prompts, QStringLiteral("Quillmark2021/08/31.Form1.PushButton5_Click"));
     trap.step(100, [&] { LoadSampleFiles(ctx, list); });

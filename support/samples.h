@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-struct AppContext;
+struct ProgramContext;
 class QTreeWidget;
 
 // Scrambles the UTF-8 bytes of `text` with the bytes of `key`, cycling through the key:
@@ -21,18 +21,18 @@ inline constexpr auto kSampleKey = "marigold";
 
 // Records the full paths of all files in the program folder's "Samples", joined by "|" and
 // scrambled, as the setting Snapshot (empty text when there are none).
-void RecordSampleFiles(AppContext& ctx);
+void RecordSampleFiles(ProgramContext& ctx);
 
 // The recorded full paths, in the order they were recorded; empty when none are.
-QStringList RecordedSampleFiles(const AppContext& ctx);
+QStringList RecordedSampleFiles(const ProgramContext& ctx);
 
 // True when some row's text equals `path` exactly (case-sensitive).
 bool IsPathInList(const QTreeWidget& list, const QString& path);
 
 // Appends each recorded sample that exists and is not listed yet, then offers to open the
 // sample folder.
-void LoadSampleFiles(AppContext& ctx, QTreeWidget& list);
+void LoadSampleFiles(ProgramContext& ctx, QTreeWidget& list);
 
 // "Load Sample/Example Files": LoadSampleFiles under the error trap of
 // "Quillmark2021/08/31.Form1.PushButton5_Click".
-void PushButton5_Click(AppContext& ctx, QTreeWidget& list);
+void PushButton5_Click(ProgramContext& ctx, QTreeWidget& list);

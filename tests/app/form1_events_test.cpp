@@ -348,9 +348,12 @@ TEST_F(Closing, ClosingDuringTheWalkOfADroppedFolderEndsTheProgramAtOnce)
         {
             Form1& f = start();
             f.show();
-            // The walk lets window events run at each folder: the close arrives in the first.
-            QTimer::singleShot(0, &f, [&f] { f.close(); });
             DropOnList(f, program.file("tree"));
+            // The walk follows the drop from the event loop and lets window events run at each
+            // folder: the close arrives in the first.
+            QTimer::singleShot(0, &f, [&f] { f.close(); });
+            QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+            QApplication::exec();
             std::exit(3); // not reached when closing ends the walk
         },
         ::testing::ExitedWithCode(0), "");
@@ -367,6 +370,8 @@ TEST_F(Closing, AfterTheWalkOfADropClosingEndsTheEventLoopAsUsual)
             Form1& f = start();
             f.show();
             DropOnList(f, program.file("tree"));
+            // The walk that follows the drop from the event loop, before the close.
+            QCoreApplication::sendPostedEvents();
             QTimer::singleShot(0, &f, [&f] { f.close(); });
             QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
             const bool ended = QApplication::exec() == 0;

@@ -75,8 +75,10 @@ private:
             onCall(call);
     }
     // GCC 12 at -O2 takes the moved-from optional<QString> for uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     template <typename T> static T pop(std::deque<T>& q, T fallback)
     {
         if (!q.empty()) {
@@ -85,5 +87,7 @@ private:
         }
         return fallback;
     }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 };

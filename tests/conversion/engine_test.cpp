@@ -31,7 +31,12 @@ QByteArray Contents(const QString& path)
 
 class EngineTest : public RunFixture {
 protected:
-    RunContext realContext() { return RunContext{list, bar, text1, option1, option2, busy, app}; }
+    // The payloads built into this program and the real clock.
+    void runReal()
+    {
+        ControlsRunView v = view();
+        RunConversion(v, {settings});
+    }
 };
 
 TEST_F(EngineTest, PayloadsAreTheFilesOfThisBuild)
@@ -69,7 +74,7 @@ TEST_F(EngineTest, ThreeFormatsWithBothSaveOptions)
         text1.setText(out + u'/');
         (pass.intoFolder ? option1 : option2).setChecked(true);
 
-        RunConversion(realContext());
+        runReal();
 
         EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
         EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
@@ -102,7 +107,7 @@ TEST_F(EngineTest, PasswordProtectedDocumentIsNamedInTheSummaryWhileTheOthersCon
         addRow(source + u'/' + QString::fromLatin1(name));
     option2.setChecked(true);
 
-    RunConversion(realContext());
+    runReal();
 
     const QStringList messages = prompts.texts(QStringLiteral("message"));
     ASSERT_EQ(messages.size(), 1);

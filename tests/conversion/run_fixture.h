@@ -1,11 +1,11 @@
 #pragma once
 // The main window's controls that the run uses, real widgets on the offscreen platform, with
 // scripted dialogs and the fake worker as the run's payload.
-#include "app_context.h"
 #include "mouse_pointer.h"
 #include "private_folder.h"
 #include "run.h"
 #include "run_clock.h"
+#include "run_view.h"
 #include "scripted_clock.h"
 #include "scripted_prompts.h"
 #include "settings.h"
@@ -117,12 +117,15 @@ protected:
         qunsetenv("QM_FAKE_LOG");
     }
 
-    RunContext context()
+    ControlsRunView view()
     {
-        return RunContext{list, bar, text1, option1, option2, busy, app,
-                          [this](int id) { return payload(id); }, &clock};
+        return ControlsRunView({list, bar, text1, option1, option2, busy, pointer, prompts});
     }
-    void run() { RunConversion(context()); }
+    void run()
+    {
+        ControlsRunView v = view();
+        RunConversion(v, {settings, {}, [this](int id) { return payload(id); }, &clock});
+    }
 
     // A document for the fake worker: held until the clock releases it, then the script.
     QString doc(const QString& relative, const QString& script = {})
@@ -152,7 +155,6 @@ protected:
     ScriptedPrompts prompts;
     Settings settings{tmp.file(QStringLiteral("settings.ini"))};
     MousePointer pointer{&window};
-    AppContext app{prompts, settings, QString(), pointer};
 
 private:
     QByteArray savedTemp_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 
 namespace {
 
@@ -86,6 +87,25 @@ TEST(ListFiles, KeepsTheOrderOfTheDirectory)
     while (it.hasNext())
         directoryOrder << QFileInfo(it.next()).fileName();
     EXPECT_EQ(ListFilesInFolder(tmp.path(), "*.doc"), directoryOrder);
+}
+
+// A backslash is a character of the name like any other, and the window's own locale (the
+// user's, often UTF-8) gives the same answers as the C locale.
+TEST(ListFiles, BackslashIsLiteralInEveryLocale)
+{
+    TempDir tmp;
+    for (const char* name : {"a\\b.doc", "ab.doc", "\xC3\xA9t\xC3\xA9.doc"})
+        tmp.write(QString::fromUtf8(name));
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        EXPECT_EQ(ListFilesInFolder(tmp.path(), "A\\B.*"), QStringList{"a\\b.doc"}) << locale;
+        EXPECT_EQ(ListFilesInFolder(tmp.path(), "?T?.DOC"),
+                  QStringList{QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")})
+            << locale;
+        EXPECT_EQ(ListFilesInFolder(tmp.path(), QString::fromUtf8("\xC3\x89T\xC3\x89.*")),
+                  QStringList{QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")})
+            << locale;
+    }
 }
 
 TEST(ListFiles, MissingFolderGivesNoNames)

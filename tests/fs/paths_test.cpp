@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +18,6 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 void runLater(std::function<void()> f)
@@ -118,100 +110,6 @@ TEST(Existence, FilesFoldersAndWhatIsNeither)
         EXPECT_EQ(FileExists(r.path), r.file) << r.name;
         EXPECT_EQ(FolderExists(r.path), r.folder) << r.name;
     }
-}
-
-// ---- writing ---------------------------------------------------------------------------------
-
-struct WriteCase {
-    const char* name;
-    // Prepares the folder and returns the path to write to.
-    std::function<QString(const TempDir&)> setup;
-    bool throws;
-    // Checked afterwards: path -> expected contents ("<missing>" when absent).
-    std::function<std::map<QString, QByteArray>(const TempDir&)> expected;
-};
-
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
-
-class WriteBytes : public ::testing::TestWithParam<WriteCase> {};
-
-TEST_P(WriteBytes, WritesOnlyANewFileAndNeverLeavesAPart)
-{
-    const WriteCase& c = GetParam();
-    TempDir tmp;
-    const QString path = c.setup(tmp);
-    const QByteArray bytes("MZ\0\x01payload", 11);
-    bool threw = false;
-    try {
-        WriteBytesToFile(bytes, path);
-    } catch (const StepError& e) {
-        threw = true;
-        EXPECT_TRUE(e.description().contains(path)) << e.description().toStdString();
-    }
-    EXPECT_EQ(threw, c.throws);
-    for (const auto& [file, contents] : c.expected(tmp))
-        EXPECT_EQ(readAll(file), contents) << file.toStdString();
-    for (const QString& name : entriesOf(tmp.path()))
-        EXPECT_FALSE(name.endsWith(".tmp")) << "left behind: " << name.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, WriteBytes,
-    ::testing::Values(
-        WriteCase{"NewFile", [](const TempDir& t) { return t.file("Quillmark.exe"); }, false,
-                  [](const TempDir& t) {
-                      return std::map<QString, QByteArray>{
-                          {t.file("Quillmark.exe"), QByteArray("MZ\0\x01payload", 11)}};
-                  }},
-        WriteCase{"ExistingFileUnchanged",
-                  [](const TempDir& t) { return t.write("old.bin", "older and longer"); }, false,
-                  [](const TempDir& t) {
-                      return std::map<QString, QByteArray>{
-                          {t.file("old.bin"), "older and longer"}};
-                  }},
-        WriteCase{"LinkToExistingFileNotFollowed",
-                  [](const TempDir& t) {
-                      t.write("real.bin", "real");
-                      ::symlink("real.bin", QFile::encodeName(t.file("link.bin")).constData());
-                      return t.file("link.bin");
-                  },
-                  false,
-                  [](const TempDir& t) {
-                      return std::map<QString, QByteArray>{{t.file("real.bin"), "real"}};
-                  }},
-        WriteCase{"DanglingLinkRefused",
-                  [](const TempDir& t) {
-                      ::symlink("planted.bin", QFile::encodeName(t.file("link.bin")).constData());
-                      return t.file("link.bin");
-                  },
-                  true,
-                  [](const TempDir& t) {
-                      return std::map<QString, QByteArray>{{t.file("planted.bin"), "<missing>"}};
-                  }},
-        WriteCase{"MissingFolder", [](const TempDir& t) { return t.file("no/such/dir/x.bin"); },
-                  true,
-                  [](const TempDir& t) {
-                      return std::map<QString, QByteArray>{
-                          {t.file("no/such/dir/x.bin"), "<missing>"}};
-                  }},
-        WriteCase{"FileAppearsWhileEventsRun",
-                  [](const TempDir& t) {
-                      const QString p = t.file("late.bin");
-                      runLater([t = &t] { t->write("late.bin", "from an event"); });
-                      return p;
-                  },
-                  false,
-                  [](const TempDir& t) {
-                      return std::map<QString, QByteArray>{{t.file("late.bin"), "from an event"}};
-                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(WriteBytes, EmptyBlockGivesEmptyFile)
-{
-    TempDir tmp;
-    WriteBytesToFile({}, tmp.file("empty"));
-    EXPECT_TRUE(QFileInfo::exists(tmp.file("empty")));
-    EXPECT_EQ(QFileInfo(tmp.file("empty")).size(), 0);
 }
 
 // ---- deleting --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "drop_files.h"
 #include "list_fixture.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -19,11 +20,18 @@ std::unique_ptr<QMimeData> fileList(const QStringList& paths)
 
 class Drop : public ListFixture {
 protected:
-    void drop(const QMimeData& data)
+    // The drop alone, as the list gets it; what it leaves to the event loop has not run yet.
+    void dropOnly(const QMimeData& data, bool* walking = nullptr)
     {
         QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                          Qt::NoModifier);
-        ListView1_OLEDragDrop(ctx, list, &event);
+        ListView1_OLEDragDrop(ctx, list, &event, walking);
+    }
+    // The drop and the walk of its folders that follows from the event loop.
+    void drop(const QMimeData& data)
+    {
+        dropOnly(data);
+        QCoreApplication::sendPostedEvents();
     }
     static QStringList sorted(QStringList l)
     {
@@ -59,6 +67,30 @@ TEST_F(Drop, FolderListsEveryFileOfItsTreeThroughTheFilter)
     EXPECT_EQ(sorted(rows()), sorted({tree + "/a.doc", tree + "/b.txt", tree + "/sub/c.pdf",
                                       other + "/d.odt"}));
     EXPECT_EQ(pointer.value(), MousePointer::Default);
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+// The drop returns before any folder is walked: the files before the first folder are listed
+// at once, the folder and what follows it once events run, still in the drop's order.
+TEST_F(Drop, FoldersAreWalkedAfterTheDropReturns)
+{
+    const QString first = temp.write("first.doc");
+    const QString inTree = temp.write("tree/a.doc");
+    const QString last = temp.write("last.doc");
+    bool walking = false;
+    bool walkingSeen = false;
+
+    dropOnly(*fileList({first, temp.file("tree"), last}), &walking);
+
+    EXPECT_EQ(rows(), QStringList({first}));
+    EXPECT_FALSE(walking);
+    // The walk lets events run at each folder; one of them looks at the mark.
+    QMetaObject::invokeMethod(
+        &list, [&] { walkingSeen = walking; }, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(rows(), QStringList({first, inTree, last}));
+    EXPECT_TRUE(walkingSeen);
+    EXPECT_FALSE(walking);
     EXPECT_TRUE(prompts.calls.empty());
 }
 

@@ -30,6 +30,6 @@ protected:
     ScriptedPrompts prompts;
     Settings settings{temp.file("settings.ini")};
     MousePointer pointer;
-    AppContext ctx{prompts, settings, temp.mkdir("program"), pointer};
+    AppContext ctx{{prompts, settings, temp.mkdir("program")}, pointer};
     QTreeWidget list;
 };

@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <optional>
 
-class QWidget;
-
 struct OpenFilesRequest {
     QString title;        // the dialog's caption
     QStringList filters;  // e.g. "Word Documents (*.do*)", "All Files (*)"

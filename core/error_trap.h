@@ -47,7 +47,6 @@ public:
 
     int currentLine() const { return currentLine_; }
     int reportCount() const { return reports_; }
-    const QString& procedurePath() const { return path_; }
 
 private:
     bool guarded(int line, const std::function<bool()>& body, bool onFailure);
