@@ -18,10 +18,10 @@ void PushButton1_Click(AppContext& ctx, QTreeWidget& list)
         request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
         // The word-processor documents first, as always; then every kind the engine opens,
         // which "*.do*" hides (ODT, RTF, ...).
-        request.filters = {QStringLiteral("Word Documents (*.do*)"),
-                           QStringLiteral("All documents (%1)")
-                               .arg(DocumentNamePatterns().join(u' ')),
-                           QStringLiteral("All files (*)")};
+        request.filters = {
+            QStringLiteral("Word Documents (*.do*)"),
+            QStringLiteral("All documents (%1)").arg(DocumentNamePatterns().join(u' ')),
+            QStringLiteral("All files (*)")};
         chosen = ctx.prompts.openFiles(request);
     });
     if (trap.test(102, [&] { return chosen.isEmpty(); }))

@@ -17,8 +17,8 @@ void PushButton4_Click(AppContext& ctx, QTreeWidget& list)
         const QString prompt =
             QStringLiteral("Enter file extension to load:") + QStringLiteral("\r\r") +
             QStringLiteral("(* for all files, txt for all txt files, doc for all doc files, etc.)");
-        extension = ctx.prompts.input(prompt, ctx.settings.read(SettingKey::Extension))
-                        .value_or(QString());
+        extension =
+            ctx.prompts.input(prompt, ctx.settings.read(SettingKey::Extension)).value_or(QString());
     });
     // Stored before the folder is chosen, so a cancelled picker still remembers it. The
     // answer is kept exactly as typed.
@@ -40,7 +40,7 @@ void PushButton4_Click(AppContext& ctx, QTreeWidget& list)
     std::optional<MousePointer::BusyHold> busy;
     trap.step(114, [&] { busy.emplace(ctx.pointer); });
     QStringList folders;
-    trap.step(116, [&] { folders = QStringList{FolderEntry(folder)}; });
+    trap.step(116, [&] { folders = QStringList {FolderEntry(folder)}; });
     trap.step(118, [&] { GetSubDirectories2016(folders, true, ctx.prompts); });
 
     const QStringList patterns = ExtensionPatterns(extension);

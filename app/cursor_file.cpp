@@ -26,7 +26,7 @@ std::optional<QPoint> cursorHotSpot(const QString& path)
     return QPoint(qFromLittleEndian<quint16>(bytes + 10), qFromLittleEndian<quint16>(bytes + 12));
 }
 
-} // namespace
+}  // namespace
 
 QCursor LoadCursorFile(const QString& path)
 {

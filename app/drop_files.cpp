@@ -45,8 +45,7 @@ void ListDropped(AppContext& ctx, QTreeWidget& list, const QStringList& paths, b
     bool unwatched = false;
     bool& walkFlag = walking ? *walking : unwatched;
     const QScopedValueRollback<bool> mark(walkFlag, walkFlag || fromEventLoop);
-    ErrorTrap trap(ctx.prompts,
-                   QStringLiteral("Quillmark2021/08/31.Form1.ListView1_OLEDragDrop"));
+    ErrorTrap trap(ctx.prompts, QStringLiteral("Quillmark2021/08/31.Form1.ListView1_OLEDragDrop"));
     for (qsizetype k = 0; k < paths.size(); ++k) {
         const QString& path = paths[k];
         const bool knownFolder = fromEventLoop && k == 0;
@@ -65,14 +64,14 @@ void ListDropped(AppContext& ctx, QTreeWidget& list, const QStringList& paths, b
         }
         // Each dropped folder gets a collection of its own, so folders dropped together are
         // each listed once.
-        QStringList folders{FolderEntry(path)};
+        QStringList folders {FolderEntry(path)};
         trap.step(104, [&] { GetSubDirectories2016(folders, true, ctx.prompts); });
         for (const QString& entry : std::as_const(folders))
             trap.step(106, [&] { AddFilesOfFolder(list, entry, QStringLiteral("*.*")); });
     }
 }
 
-} // namespace
+}  // namespace
 
 void ListView1_OLEDragDrop(AppContext& ctx, QTreeWidget& list, QDropEvent* event, bool* walking)
 {

@@ -56,15 +56,12 @@ void place(QWidget* w, int left, int top, int width, int height)
                    Form1::Twips(height));
 }
 
-} // namespace
+}  // namespace
 
-int Form1::Twips(int twips)
-{
-    return qRound(double(twips) / kTwipsPerPixel);
-}
+int Form1::Twips(int twips) { return qRound(double(twips) / kTwipsPerPixel); }
 
 Form1::Form1(Prompts& prompts, Settings& settings, QString programFolder)
-    : pointer_(this), context_{{prompts, settings, std::move(programFolder)}, pointer_}
+    : pointer_(this), context_ {{prompts, settings, std::move(programFolder)}, pointer_}
 {
     if (context_.programFolder.size() > 1 && context_.programFolder.endsWith(kPathSeparator))
         context_.programFolder.chop(1);
@@ -181,9 +178,9 @@ void Form1::buildControls()
 
     // Hover rules need moves without a pressed button.
     setMouseTracking(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{frame1_, frame3_, listView1_->viewport(),
-                                                      pushButton1_, pushButton2_, pushButton3_,
-                                                      pushButton4_, pushButton5_, pushButton6_})
+    for (QWidget* w : std::initializer_list<QWidget*> {frame1_, frame3_, listView1_->viewport(),
+                                                       pushButton1_, pushButton2_, pushButton3_,
+                                                       pushButton4_, pushButton5_, pushButton6_})
         w->setMouseTracking(true);
 
     const QRect screen = QGuiApplication::primaryScreen()
@@ -209,7 +206,7 @@ void Form1::connectHandlers()
     connect(listView1_, &QTreeWidget::itemPressed, this,
             [this](QTreeWidgetItem* item) { ListView1_ItemClick(item); });
 
-    for (QObject* o : std::initializer_list<QObject*>{
+    for (QObject* o : std::initializer_list<QObject*> {
              frame1_, frame3_, listView1_, listView1_->viewport(), pushButton1_, pushButton2_,
              pushButton3_, pushButton4_, pushButton5_, pushButton6_})
         o->installEventFilter(this);
@@ -239,7 +236,8 @@ void Form1::Form_Load()
     if (trap.test(108, [&] { return FileExists(cursorPath); }))
         trap.step(110, [&] { ctx.pointer.setCustomImage(LoadCursorFile(cursorPath)); });
 
-    if (trap.test(112, [&] { return ctx.settings.read(SettingKey::Snapshot, QString()).isEmpty(); }))
+    if (trap.test(112,
+                  [&] { return ctx.settings.read(SettingKey::Snapshot, QString()).isEmpty(); }))
         trap.step(114, [&] { RecordSampleFiles(ctx); });
 
     trap.step(116, [&] {
@@ -277,8 +275,8 @@ void Form1::restoreOutputChoices()
     for (std::size_t i = 0; i < ColourChoices().size(); ++i) {
         const ColourChoice& c = ColourChoices()[i];
         const QString fax = QString::fromUtf8(c.fax);
-        const bool faxMatches = choices.fax.isEmpty() ? fax.isEmpty()
-                                                      : !fax.isEmpty() && choices.fax.startsWith(fax);
+        const bool faxMatches =
+            choices.fax.isEmpty() ? fax.isEmpty() : !fax.isEmpty() && choices.fax.startsWith(fax);
         if (choices.color == QLatin1String(c.color) && faxMatches) {
             combo1_->setCurrentIndex(int(i));
             break;
@@ -352,20 +350,11 @@ void Form1::saveOptions()
     frame3_->setEnabled(option1_->isChecked());
 }
 
-void Form1::Option1_Click()
-{
-    saveOptions();
-}
+void Form1::Option1_Click() { saveOptions(); }
 
-void Form1::Option2_Click()
-{
-    saveOptions();
-}
+void Form1::Option2_Click() { saveOptions(); }
 
-void Form1::Text1_Change()
-{
-    writeSetting(SettingKey::Text1, text1_->text());
-}
+void Form1::Text1_Change() { writeSetting(SettingKey::Text1, text1_->text()); }
 
 void Form1::PushButton6_Click()
 {
@@ -417,10 +406,11 @@ void Form1::PushButton2_Click()
 
 void Form1::showRunWorking(bool working)
 {
-    pushButton2_->setText(working ? QStringLiteral("Stop") : QStringLiteral("Start Saving As TIFF"));
+    pushButton2_->setText(working ? QStringLiteral("Stop")
+                                  : QStringLiteral("Start Saving As TIFF"));
     pushButton2_->setEnabled(true);
     // The list cannot be cleared under a run, nor its pages changed.
-    for (QWidget* control : std::initializer_list<QWidget*>{pushButton3_, combo1_, combo2_})
+    for (QWidget* control : std::initializer_list<QWidget*> {pushButton3_, combo1_, combo2_})
         control->setEnabled(!working);
 }
 void Form1::PushButton3_Click() { ::PushButton3_Click(context_, *listView1_); }

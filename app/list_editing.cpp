@@ -21,10 +21,7 @@ void ListView1_KeyDown(AppContext& ctx, QTreeWidget& list, int qtKey)
         RemoveSelectedRow(ctx, list);
 }
 
-void ListView1_DblClick(AppContext& ctx, QTreeWidget& list)
-{
-    RemoveSelectedRow(ctx, list);
-}
+void ListView1_DblClick(AppContext& ctx, QTreeWidget& list) { RemoveSelectedRow(ctx, list); }
 
 void PushButton3_Click(AppContext& ctx, QTreeWidget& list)
 {

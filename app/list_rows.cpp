@@ -13,11 +13,11 @@ constexpr int kHiddenArchive = 34;
 // Rows appended between two looks at the event queue, so a folder with a huge number of
 // files keeps the window painting.
 constexpr int kRowsPerYield = 256;
-} // namespace
+}  // namespace
 
 void AppendRow(QTreeWidget& list, const QString& path)
 {
-    list.addTopLevelItem(new QTreeWidgetItem(QStringList{path}));
+    list.addTopLevelItem(new QTreeWidgetItem(QStringList {path}));
 }
 
 QString FolderEntry(const QString& folder)
@@ -44,7 +44,7 @@ void AppendFiles(QTreeWidget& list, const QString& folderEntry, const QStringLis
             continue;
         if (FileAttributes(path) == kHiddenArchive)
             continue;
-        batch << new QTreeWidgetItem(QStringList{CollapseDoubleBackslashes(path)});
+        batch << new QTreeWidgetItem(QStringList {CollapseDoubleBackslashes(path)});
         if (batch.size() == kRowsPerYield) {
             flush();
             LetEventsRun();
@@ -53,7 +53,7 @@ void AppendFiles(QTreeWidget& list, const QString& folderEntry, const QStringLis
     flush();
 }
 
-} // namespace
+}  // namespace
 
 void AddFilesOfFolder(QTreeWidget& list, const QString& folderEntry, const QString& pattern)
 {

@@ -48,7 +48,7 @@ int ListSamples(Form1& window)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,7 +63,8 @@ int main(int argc, char** argv)
             options = false;
         else if (options && argument == QStringLiteral("--list-samples"))
             listSamples = true;
-        else if (options && (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
+        else if (options &&
+                 (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (options && argument.startsWith(u'-')) {

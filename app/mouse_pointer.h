@@ -124,7 +124,7 @@ private:
     private:
         struct Covered {
             QPointer<QWidget> control;
-            std::optional<QCursor> own; // none: the control shows its parent's
+            std::optional<QCursor> own;  // none: the control shows its parent's
         };
 
         static std::optional<QCursor> ownCursor(const QWidget* control)

@@ -7,11 +7,8 @@
 const std::vector<ColourChoice>& ColourChoices()
 {
     static const std::vector<ColourChoice> choices = {
-        {"Colour", "color", ""},
-        {"Grey", "gray", ""},
-        {"Black and white", "bw", ""},
-        {"Fax (Group 3)", "bw", "g3"},
-        {"Fax (Group 4)", "bw", "g4"},
+        {"Colour", "color", ""},       {"Grey", "gray", ""},          {"Black and white", "bw", ""},
+        {"Fax (Group 3)", "bw", "g3"}, {"Fax (Group 4)", "bw", "g4"},
     };
     return choices;
 }
@@ -19,8 +16,8 @@ const std::vector<ColourChoice>& ColourChoices()
 const std::vector<ResolutionChoice>& ResolutionChoices()
 {
     static const std::vector<ResolutionChoice> choices = {
-        {"100 dpi", "100"},       {"150 dpi", "150"},          {"200 dpi", "200"},
-        {"300 dpi", "300"},       {"400 dpi", "400"},          {"600 dpi", "600"},
+        {"100 dpi", "100"},          {"150 dpi", "150"},          {"200 dpi", "200"},
+        {"300 dpi", "300"},          {"400 dpi", "400"},          {"600 dpi", "600"},
         {"204x196 fine", "204x196"}, {"204x98 normal", "204x98"},
     };
     return choices;
@@ -34,7 +31,8 @@ QString ResolutionText(int xDpi, int yDpi)
 OutputChoices ReadOutputChoices(const Settings& settings)
 {
     std::string ignored;
-    std::optional<int> color = ParseColorMode(settings.read(SettingKey::ColorMode).toStdString(), &ignored);
+    std::optional<int> color =
+        ParseColorMode(settings.read(SettingKey::ColorMode).toStdString(), &ignored);
     if (!color)
         color = ParseColorMode(InfoOf(SettingKey::ColorMode).fallback, &ignored);
     std::optional<Resolution> resolution =

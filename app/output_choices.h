@@ -12,12 +12,12 @@ class Settings;
 
 struct ColourChoice {
     const char* label;
-    const char* color; // the setting "ColorMode"
-    const char* fax;   // the setting "Fax": "" for none
+    const char* color;  // the setting "ColorMode"
+    const char* fax;    // the setting "Fax": "" for none
 };
 struct ResolutionChoice {
     const char* label;
-    const char* resolution; // the setting "Resolution"
+    const char* resolution;  // the setting "Resolution"
 };
 
 // The entries the window offers, in order.

@@ -2,12 +2,12 @@
 
 #include "title.h"
 
-#include <QPushButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace {
@@ -29,7 +29,7 @@ int showBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, cons
     return box.exec();
 }
 
-} // namespace
+}  // namespace
 
 QString FolderPickerPath(const QString& chosen)
 {

@@ -9,8 +9,7 @@
 
 RowMover::RowMover(AppContext& ctx, QTreeWidget& list)
     : ctx_(ctx), list_(list), screenPosition_([] { return QCursor::pos(); })
-{
-}
+{}
 
 void RowMover::setScreenPosition(std::function<QPoint()> screenPosition)
 {
@@ -25,18 +24,13 @@ QTreeWidgetItem* RowMover::rowAt(const QPersistentModelIndex& index) const
 QPersistentModelIndex RowMover::indexOf(QTreeWidgetItem* row) const
 {
     const int index = row ? list_.indexOfTopLevelItem(row) : -1;
-    return index < 0 ? QPersistentModelIndex() : QPersistentModelIndex(list_.model()->index(index, 0));
+    return index < 0 ? QPersistentModelIndex()
+                     : QPersistentModelIndex(list_.model()->index(index, 0));
 }
 
-QTreeWidgetItem* RowMover::dragRow() const
-{
-    return rowAt(dragRow_);
-}
+QTreeWidgetItem* RowMover::dragRow() const { return rowAt(dragRow_); }
 
-void RowMover::mouseDown()
-{
-    dragActive_ = true;
-}
+void RowMover::mouseDown() { dragActive_ = true; }
 
 void RowMover::itemClick()
 {
@@ -66,7 +60,7 @@ void RowMover::mouseMove(QPoint viewportPos)
         list_.setCurrentItem(hover);
         dragRow_ = hoverRow_;
 
-        const int index = hoverRow_.row(); // 0-based here
+        const int index = hoverRow_.row();  // 0-based here
         const int screenY = screenPosition_().y();
         if (screenY < kScrollUpBelow && index >= 1)
             list_.scrollToItem(list_.topLevelItem(index - 1));

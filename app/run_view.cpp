@@ -7,10 +7,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-int ControlsRunView::documentCount() const
-{
-    return c_.list.topLevelItemCount();
-}
+int ControlsRunView::documentCount() const { return c_.list.topLevelItemCount(); }
 
 std::optional<QString> ControlsRunView::documentAt(int index) const
 {
@@ -29,30 +26,15 @@ OutputPlace ControlsRunView::outputPlace() const
     return {where, c_.text1.text()};
 }
 
-QString ControlsRunView::progressText() const
-{
-    return c_.bar.progressText();
-}
+QString ControlsRunView::progressText() const { return c_.bar.progressText(); }
 
-void ControlsRunView::setProgressText(const QString& text)
-{
-    c_.bar.setProgressText(text);
-}
+void ControlsRunView::setProgressText(const QString& text) { c_.bar.setProgressText(text); }
 
-int ControlsRunView::progressValue() const
-{
-    return c_.bar.progressValue();
-}
+int ControlsRunView::progressValue() const { return c_.bar.progressValue(); }
 
-void ControlsRunView::setProgressValue(int value)
-{
-    c_.bar.setProgressValue(value);
-}
+void ControlsRunView::setProgressValue(int value) { c_.bar.setProgressValue(value); }
 
-BusyState& ControlsRunView::busyState()
-{
-    return c_.pointer;
-}
+BusyState& ControlsRunView::busyState() { return c_.pointer; }
 
 void ControlsRunView::setWorking(bool working)
 {

@@ -14,12 +14,12 @@ class QTreeWidget;
 class TextProgressBar;
 
 struct RunControls {
-    QTreeWidget& list;     // ListView1: one row per document, its full path in column 0
-    TextProgressBar& bar;  // ProgressBar1
-    QLineEdit& text1;      // the output folder for Option1
-    QRadioButton& option1; // results into Text1's folder
-    QRadioButton& option2; // results beside each document
-    bool& conversionBusy;  // true while a run is under way
+    QTreeWidget& list;      // ListView1: one row per document, its full path in column 0
+    TextProgressBar& bar;   // ProgressBar1
+    QLineEdit& text1;       // the output folder for Option1
+    QRadioButton& option1;  // results into Text1's folder
+    QRadioButton& option2;  // results beside each document
+    bool& conversionBusy;   // true while a run is under way
     MousePointer& pointer;
     Prompts& prompts;
     // The buttons that cannot act while the documents are with the workers; none by default.

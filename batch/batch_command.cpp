@@ -1,9 +1,9 @@
 #include "batch_command.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <signal.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include "batch_options.h"
 #include "batch_run.h"
@@ -57,8 +57,9 @@ bool ReadEnvironment(WorkerPoolOptions* pool, QString* error)
         bool ok = false;
         const int megabytes = memory.toInt(&ok);
         if (!ok || megabytes < 64 || megabytes > 1048576 || memory.startsWith(u'+')) {
-            *error = QStringLiteral("QUILLMARK_MEMORY_LIMIT_MB is \"%1\"; expected whole "
-                                    "megabytes from 64 to 1048576")
+            *error = QStringLiteral(
+                         "QUILLMARK_MEMORY_LIMIT_MB is \"%1\"; expected whole "
+                         "megabytes from 64 to 1048576")
                          .arg(memory);
             return false;
         }

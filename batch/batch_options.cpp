@@ -18,8 +18,8 @@ CommandLine UsageError(const QString& message)
 }
 
 // The value of an option that takes one; given twice is an error rather than "the last wins".
-bool SingleValue(const QCommandLineParser& parser, const QCommandLineOption& option,
-                 QString* value, QString* error)
+bool SingleValue(const QCommandLineParser& parser, const QCommandLineOption& option, QString* value,
+                 QString* error)
 {
     const QStringList values = parser.values(option);
     if (values.size() > 1) {
@@ -102,8 +102,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Prints the totals of the report-K.jsonl files in DIR (the latest line "
                        "of each document counts) and converts nothing."),
         QStringLiteral("DIR"));
-    parser.addOptions({help, output, jobs, color, resolution, fax, report, reportDir,
-                       skipExisting, shard, shards, mergeReports});
+    parser.addOptions({help, output, jobs, color, resolution, fax, report, reportDir, skipExisting,
+                       shard, shards, mergeReports});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("A document, or a folder of documents."),
                                  QStringLiteral("INPUT..."));
@@ -170,8 +170,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(report) && parser.isSet(reportDir))
         return UsageError(QStringLiteral("--report and --report-dir both name a report; give one"));
     if (parser.isSet(shard) && parser.isSet(shards))
-        return UsageError(QStringLiteral("--shard K/N gives the number of shards already; leave "
-                                         "out --shards"));
+        return UsageError(
+            QStringLiteral("--shard K/N gives the number of shards already; leave "
+                           "out --shards"));
     if (parser.isSet(shard) && !(o.shard = ParseShard(shardText, &error)))
         return UsageError(error);
     if (parser.isSet(shards)) {
@@ -184,9 +185,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(jobs)) {
         bool ok = false;
         o.jobs = jobsText.toInt(&ok);
-        const bool digits = !jobsText.isEmpty() &&
-                            std::all_of(jobsText.cbegin(), jobsText.cend(),
-                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+        const bool digits =
+            !jobsText.isEmpty() && std::all_of(jobsText.cbegin(), jobsText.cend(),
+                                               [](QChar c) { return c >= u'0' && c <= u'9'; });
         if (!digits || !ok || o.jobs < 1 || o.jobs > kMaxJobs)
             return UsageError(QStringLiteral("--jobs is \"%1\"; expected a whole number of "
                                              "workers from 1 to %2")
@@ -198,8 +199,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     std::optional<int> colorMode;
     if (parser.isSet(color)) {
         if (!(colorMode = ParseColorMode(colorText.toStdString(), &why)))
-            return UsageError(QStringLiteral("--color is \"%1\"; expected color, gray or bw")
-                                  .arg(colorText));
+            return UsageError(
+                QStringLiteral("--color is \"%1\"; expected color, gray or bw").arg(colorText));
         o.color = colorText.toLower();
     }
     std::optional<Resolution> dpi;
@@ -212,8 +213,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(fax)) {
         if (!ParseFaxCoding(faxText.toStdString(), &why))
-            return UsageError(QStringLiteral("--fax is \"%1\"; expected g3, g3-2d or g4")
-                                  .arg(faxText));
+            return UsageError(
+                QStringLiteral("--fax is \"%1\"; expected g3, g3-2d or g4").arg(faxText));
         if (!SettleFaxChoice(&colorMode, &dpi, &why))
             return UsageError(QStringLiteral("--fax is \"%1\", but %2")
                                   .arg(faxText, QString::fromStdString(why)));

@@ -11,18 +11,18 @@ inline constexpr int kMaxJobs = 64;  // each worker holds an engine of a few hun
 
 struct BatchOptions {
     QString outputDir;
-    QStringList inputs;       // documents and folders, as given
-    int jobs = 0;             // 0: one worker per core
-    QString color;            // "color", "gray" or "bw"; empty: the converter's default
-    int xDpi = 0;             // 0: the converter's default
+    QStringList inputs;  // documents and folders, as given
+    int jobs = 0;        // 0: one worker per core
+    QString color;       // "color", "gray" or "bw"; empty: the converter's default
+    int xDpi = 0;        // 0: the converter's default
     int yDpi = 0;
-    QString fax;              // "g3", "g3-2d" or "g4" (colour and resolution settled with it)
-    QString reportPath;       // empty: no report
-    QString reportDir;        // empty: none; else the report goes to report-K.jsonl in it
+    QString fax;         // "g3", "g3-2d" or "g4" (colour and resolution settled with it)
+    QString reportPath;  // empty: no report
+    QString reportDir;   // empty: none; else the report goes to report-K.jsonl in it
     bool skipExisting = false;
     std::optional<Shard> shard;  // --shard K/N; unset: from the scheduler's environment
     int shards = 0;              // --shards N; 0: not given
-    QString mergeDir;         // --merge-reports DIR: nothing converted, the reports totalled
+    QString mergeDir;            // --merge-reports DIR: nothing converted, the reports totalled
 };
 
 // What the command line asks for: a batch to run, or text to print and an exit status

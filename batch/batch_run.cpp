@@ -1,8 +1,8 @@
 #include "batch_run.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QTimer>
-#include <sys/stat.h>
 
 #include "batch_tally.h"
 #include "exit_status.h"
@@ -31,7 +31,8 @@ bool Newer(const timespec& a, const timespec& b)
 
 bool OutputIsUpToDate(const QString& input, const QString& output)
 {
-    struct stat in {}, out {};
+    struct stat in {
+    }, out {};
     // lstat: a link at the output's place is not a TIFF of ours.
     if (::lstat(QFile::encodeName(output).constData(), &out) != 0 || !S_ISREG(out.st_mode))
         return false;
@@ -41,8 +42,8 @@ bool OutputIsUpToDate(const QString& input, const QString& output)
 }
 
 BatchRun::BatchRun(std::vector<BatchItem> items, BatchJobSettings settings,
-                   const WorkerPoolOptions& poolOptions, OutputFolders& folders,
-                   BatchTally& tally, QObject* parent)
+                   const WorkerPoolOptions& poolOptions, OutputFolders& folders, BatchTally& tally,
+                   QObject* parent)
     : QObject(parent),
       items_(std::move(items)),
       settings_(std::move(settings)),

@@ -24,7 +24,7 @@ struct BatchJobSettings {
     QString color;  // empty: the worker's default
     int xDpi = 0;   // 0: the worker's default
     int yDpi = 0;
-    QString fax;    // empty: no fax output
+    QString fax;  // empty: no fax output
     bool skipExisting = false;
 };
 

@@ -6,7 +6,7 @@
 struct DocumentOutcome {
     enum class Status { Converted, Failed, Skipped };
     QString input;
-    QString output;   // empty when the document never had one (it could not be read)
+    QString output;  // empty when the document never had one (it could not be read)
     Status status = Status::Failed;
     int pages = 0;
     double seconds = 0;

@@ -1,8 +1,8 @@
 #include "input_walk.h"
 
-#include <QFile>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,8 +52,9 @@ public:
         struct stat st {};
         if (::stat(path.constData(), &st) != 0) {
             const int error = errno;
-            Problem(path, QStringLiteral("cannot read \"%1\": %2")
-                              .arg(Printable(path), ErrorText(error)));
+            Problem(
+                path,
+                QStringLiteral("cannot read \"%1\": %2").arg(Printable(path), ErrorText(error)));
             return;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -68,8 +69,9 @@ public:
             const qsizetype slash = path.lastIndexOf('/');
             Document(path, QByteArray(), slash < 0 ? path : path.mid(slash + 1));
         } else {
-            Problem(path, QStringLiteral("\"%1\" is neither a document nor a folder")
-                              .arg(Printable(path)));
+            Problem(
+                path,
+                QStringLiteral("\"%1\" is neither a document nor a folder").arg(Printable(path)));
         }
     }
 
@@ -91,8 +93,8 @@ private:
                     relativeFolder.isEmpty() ? name : relativeFolder + '/' + name);
             return;
         }
-        result.documents.push_back({QString::fromUtf8(path), QString::fromUtf8(relativeFolder),
-                                    QString::fromUtf8(name)});
+        result.documents.push_back(
+            {QString::fromUtf8(path), QString::fromUtf8(relativeFolder), QString::fromUtf8(name)});
     }
 
     void Folder(const QByteArray& path, const QByteArray& relative, const struct stat& st)
@@ -157,8 +159,8 @@ private:
                 if (S_ISREG(e.st.st_mode))
                     Document(child, relative, e.name);
                 else
-                    Problem(child, QStringLiteral("\"%1\" is not a regular file")
-                                       .arg(Printable(child)),
+                    Problem(child,
+                            QStringLiteral("\"%1\" is not a regular file").arg(Printable(child)),
                             childRelative);
             }
         }

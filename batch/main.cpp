@@ -8,6 +8,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The worker beside this program, or installed for it; never one found on a search path.
-    return RunBatchCommand(app.arguments(), HelperProgramsFolder(QCoreApplication::applicationDirPath()) +
-                                                QStringLiteral("/QuillmarkWorker.exe"));
+    return RunBatchCommand(app.arguments(),
+                           HelperProgramsFolder(QCoreApplication::applicationDirPath()) +
+                               QStringLiteral("/QuillmarkWorker.exe"));
 }

@@ -1,9 +1,9 @@
 #include "output_folders.h"
 
-#include <QFile>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
 
 #include <cerrno>
 
@@ -54,8 +54,8 @@ bool OutputFolders::make(const QString& relative, QString* error)
         done += u'/' + part;
         if (::mkdirat(fd, name.constData(), 0777) != 0 && errno != EEXIST) {
             const int reason = errno;
-            *error = QStringLiteral("cannot create the folder \"%1\": %2")
-                         .arg(done, ErrorText(reason));
+            *error =
+                QStringLiteral("cannot create the folder \"%1\": %2").arg(done, ErrorText(reason));
             ::close(fd);
             return false;
         }
@@ -65,8 +65,9 @@ bool OutputFolders::make(const QString& relative, QString* error)
         ::close(fd);
         if (next < 0) {
             *error = openError == ELOOP || openError == ENOTDIR
-                         ? QStringLiteral("\"%1\" is in the way: it is a link or a file, not a "
-                                          "folder")
+                         ? QStringLiteral(
+                               "\"%1\" is in the way: it is a link or a file, not a "
+                               "folder")
                                .arg(done)
                          : QStringLiteral("cannot open the folder \"%1\": %2")
                                .arg(done, ErrorText(openError));

@@ -61,8 +61,8 @@ std::vector<PlannedOutput> PlanOutputs(const QString& outputDir,
         const QString plain = InFolder(d.relativeFolder, Stem(d.name) + QStringLiteral(".tiff"));
         QString candidate;
         for (int n = 2;; ++n) {
-            candidate = InFolder(d.relativeFolder,
-                                 QStringLiteral("%1 (%2).tiff").arg(Stem(d.name)).arg(n));
+            candidate =
+                InFolder(d.relativeFolder, QStringLiteral("%1 (%2).tiff").arg(Stem(d.name)).arg(n));
             if (!owner.contains(candidate) && !folders.contains(candidate))
                 break;
         }

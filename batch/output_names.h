@@ -14,8 +14,8 @@
 #include "input_walk.h"
 
 struct PlannedOutput {
-    QString output;      // below OUTPUT_DIR as it was given, in the document's relativeFolder
-    QString clashNote;   // empty unless the name had to change: why, naming both documents
+    QString output;     // below OUTPUT_DIR as it was given, in the document's relativeFolder
+    QString clashNote;  // empty unless the name had to change: why, naming both documents
 };
 
 // One entry per document, in the same order.

@@ -7,7 +7,7 @@
 #include <QString>
 
 struct BatchFigures {
-    int done = 0;        // documents finished (converted, failed or skipped)
+    int done = 0;  // documents finished (converted, failed or skipped)
     int total = 0;
     int converted = 0;
     int failed = 0;

@@ -30,7 +30,8 @@ MergeOutcome MergeReports(const QString& dir)
 
     QDir folder(dir);
     if (!folder.exists()) {
-        merged.err = QStringLiteral("quillmark-batch: cannot read the report folder \"%1\"\n").arg(dir);
+        merged.err =
+            QStringLiteral("quillmark-batch: cannot read the report folder \"%1\"\n").arg(dir);
         merged.exitStatus = 2;
         return merged;
     }
@@ -42,15 +43,16 @@ MergeOutcome MergeReports(const QString& dir)
             files.emplace(match.captured(1).toInt(), folder.filePath(name));
     }
     if (files.empty()) {
-        merged.err = QStringLiteral("quillmark-batch: no report-K.jsonl in \"%1\"; the shards "
-                                    "write them with --report-dir\n")
+        merged.err = QStringLiteral(
+                         "quillmark-batch: no report-K.jsonl in \"%1\"; the shards "
+                         "write them with --report-dir\n")
                          .arg(dir);
         merged.exitStatus = 2;
         return merged;
     }
 
     QHash<QString, DocumentState> documents;
-    QStringList order;  // inputs as first seen, for a stable list of failures
+    QStringList order;     // inputs as first seen, for a stable list of failures
     std::set<int> counts;  // the N of every line's "K/N"
     qint64 lines = 0;
     for (const auto& [shard, path] : files) {
@@ -67,9 +69,9 @@ MergeOutcome MergeReports(const QString& dir)
             const QJsonObject object = QJsonDocument::fromJson(line).object();
             const QString input = object.value(QStringLiteral("input")).toString();
             const QString status = object.value(QStringLiteral("status")).toString();
-            if (input.isEmpty() || (status != QStringLiteral("converted") &&
-                                    status != QStringLiteral("skipped") &&
-                                    status != QStringLiteral("failed"))) {
+            if (input.isEmpty() ||
+                (status != QStringLiteral("converted") && status != QStringLiteral("skipped") &&
+                 status != QStringLiteral("failed"))) {
                 problem(QStringLiteral("line %1 of \"%2\" is not a document's line")
                             .arg(number)
                             .arg(path));
@@ -126,21 +128,24 @@ MergeOutcome MergeReports(const QString& dir)
             ++skipped;
         } else {
             ++failed;
-            failures += QStringLiteral("failed: %1\n").arg(state.message.isEmpty() ? input : state.message);
+            failures +=
+                QStringLiteral("failed: %1\n").arg(state.message.isEmpty() ? input : state.message);
         }
     }
-    merged.out = failures + QStringLiteral("%1 report files%2, %3 lines: %4 documents, %5 "
-                                           "converted, %6 up to date (skipped), %7 failed, %8 "
-                                           "pages\n")
-                                .arg(files.size())
-                                .arg(shardCount > 0 ? QStringLiteral(" of %1 shards").arg(shardCount)
-                                                    : QString())
-                                .arg(lines)
-                                .arg(order.size())
-                                .arg(converted)
-                                .arg(skipped)
-                                .arg(failed)
-                                .arg(pages);
+    merged.out =
+        failures +
+        QStringLiteral(
+            "%1 report files%2, %3 lines: %4 documents, %5 "
+            "converted, %6 up to date (skipped), %7 failed, %8 "
+            "pages\n")
+            .arg(files.size())
+            .arg(shardCount > 0 ? QStringLiteral(" of %1 shards").arg(shardCount) : QString())
+            .arg(lines)
+            .arg(order.size())
+            .arg(converted)
+            .arg(skipped)
+            .arg(failed)
+            .arg(pages);
     if (failed > 0)
         merged.exitStatus = 1;
     return merged;

@@ -1,10 +1,10 @@
 #include "report_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -47,8 +47,8 @@ ReportWriter::~ReportWriter()
 bool ReportWriter::open(const QString& path, QString* error)
 {
     path_ = path;
-    fd_ = ::open(QFile::encodeName(path).constData(),
-                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                 0666);
     if (fd_ < 0) {
         *error = QStringLiteral("cannot write the report \"%1\": %2")
                      .arg(path, QString::fromStdString(qm::ErrnoText(errno)));

@@ -65,13 +65,14 @@ std::optional<Shard> ParseShard(const QString& text, QString* error)
     const auto index = Number(text.left(slash), 0, kMaxShards - 1);
     const auto count = slash < 0 ? std::nullopt : Number(text.mid(slash + 1), 1, kMaxShards);
     if (!index || !count || *index >= *count) {
-        *error = QStringLiteral("--shard is \"%1\"; expected K/N, this copy's shard K from 0 to "
-                                "N-1 of N shards (N up to %2), as in 0/4")
+        *error = QStringLiteral(
+                     "--shard is \"%1\"; expected K/N, this copy's shard K from 0 to "
+                     "N-1 of N shards (N up to %2), as in 0/4")
                      .arg(text)
                      .arg(kMaxShards);
         return std::nullopt;
     }
-    return Shard{static_cast<int>(*index), static_cast<int>(*count)};
+    return Shard {static_cast<int>(*index), static_cast<int>(*count)};
 }
 
 bool ResolveShard(const std::optional<Shard>& given, int shards, const EnvironmentLookup& env,
@@ -94,19 +95,21 @@ bool ResolveShard(const std::optional<Shard>& given, int shards, const Environme
     const bool slurm = isSet("SLURM_ARRAY_TASK_ID");
     const bool kubernetes = isSet("JOB_COMPLETION_INDEX");
     if (slurm && kubernetes) {
-        *error = QStringLiteral("both SLURM_ARRAY_TASK_ID and JOB_COMPLETION_INDEX are set; "
-                                "give the shard with --shard K/N");
+        *error = QStringLiteral(
+            "both SLURM_ARRAY_TASK_ID and JOB_COMPLETION_INDEX are set; "
+            "give the shard with --shard K/N");
         return false;
     }
     if (!slurm && !kubernetes) {
         if (shards > 0) {
-            *error = QStringLiteral("%1 gives the number of shards, but not which one this is: "
-                                    "run as a Slurm array task or a Kubernetes Indexed Job, or "
-                                    "give --shard K/N")
+            *error = QStringLiteral(
+                         "%1 gives the number of shards, but not which one this is: "
+                         "run as a Slurm array task or a Kubernetes Indexed Job, or "
+                         "give --shard K/N")
                          .arg(countSource);
             return false;
         }
-        *shard = Shard{};
+        *shard = Shard {};
         source->clear();
         return true;
     }
@@ -125,13 +128,15 @@ bool ResolveShard(const std::optional<Shard>& given, int shards, const Environme
                          .arg(shards - 1);
             return false;
         }
-        *shard = Shard{static_cast<int>(*id), shards};
-        *source = QStringLiteral("%1=%2, %3 %4").arg(indexName).arg(*id).arg(countSource).arg(shards);
+        *shard = Shard {static_cast<int>(*id), shards};
+        *source =
+            QStringLiteral("%1=%2, %3 %4").arg(indexName).arg(*id).arg(countSource).arg(shards);
         return true;
     }
     if (kubernetes) {
-        *error = QStringLiteral("JOB_COMPLETION_INDEX is set, but not the number of shards: give "
-                                "--shards N or set QUILLMARK_SHARDS to the Job's completions");
+        *error = QStringLiteral(
+            "JOB_COMPLETION_INDEX is set, but not the number of shards: give "
+            "--shards N or set QUILLMARK_SHARDS to the Job's completions");
         return false;
     }
 
@@ -146,8 +151,9 @@ bool ResolveShard(const std::optional<Shard>& given, int shards, const Environme
     qint64 index = *id, total = 0;
     if (hasRange) {
         if (*min > *max || *id < *min || *id > *max) {
-            *error = QStringLiteral("SLURM_ARRAY_TASK_ID %1 is not within SLURM_ARRAY_TASK_MIN "
-                                    "%2 and SLURM_ARRAY_TASK_MAX %3")
+            *error = QStringLiteral(
+                         "SLURM_ARRAY_TASK_ID %1 is not within SLURM_ARRAY_TASK_MIN "
+                         "%2 and SLURM_ARRAY_TASK_MAX %3")
                          .arg(*id)
                          .arg(*min)
                          .arg(*max);
@@ -156,9 +162,10 @@ bool ResolveShard(const std::optional<Shard>& given, int shards, const Environme
         index = *id - *min;
         total = *max - *min + 1;
         if (count && *count != total) {
-            *error = QStringLiteral("the Slurm array %1-%2 has %3 tasks, not one per number: "
-                                    "submit a range without steps or gaps (--array=0-%4), or "
-                                    "give --shards N")
+            *error = QStringLiteral(
+                         "the Slurm array %1-%2 has %3 tasks, not one per number: "
+                         "submit a range without steps or gaps (--array=0-%4), or "
+                         "give --shards N")
                          .arg(*min)
                          .arg(*max)
                          .arg(*count)
@@ -168,15 +175,17 @@ bool ResolveShard(const std::optional<Shard>& given, int shards, const Environme
     } else if (count) {
         total = *count;
         if (index >= total) {
-            *error = QStringLiteral("SLURM_ARRAY_TASK_ID %1 is not below SLURM_ARRAY_TASK_COUNT "
-                                    "%2; number the tasks from 0 or give --shards N")
+            *error = QStringLiteral(
+                         "SLURM_ARRAY_TASK_ID %1 is not below SLURM_ARRAY_TASK_COUNT "
+                         "%2; number the tasks from 0 or give --shards N")
                          .arg(*id)
                          .arg(*count);
             return false;
         }
     } else {
-        *error = QStringLiteral("SLURM_ARRAY_TASK_ID is set without SLURM_ARRAY_TASK_COUNT or "
-                                "SLURM_ARRAY_TASK_MIN and _MAX; give --shards N");
+        *error = QStringLiteral(
+            "SLURM_ARRAY_TASK_ID is set without SLURM_ARRAY_TASK_COUNT or "
+            "SLURM_ARRAY_TASK_MIN and _MAX; give --shards N");
         return false;
     }
     if (total < 1 || total > kMaxShards) {
@@ -185,7 +194,7 @@ bool ResolveShard(const std::optional<Shard>& given, int shards, const Environme
                      .arg(kMaxShards);
         return false;
     }
-    *shard = Shard{static_cast<int>(index), static_cast<int>(total)};
+    *shard = Shard {static_cast<int>(index), static_cast<int>(total)};
     *source = hasRange ? QStringLiteral("Slurm array task %1 of %2-%3").arg(*id).arg(*min).arg(*max)
                        : QStringLiteral("Slurm array task %1 of %2").arg(*id).arg(total);
     return true;

@@ -1,9 +1,9 @@
 #include "stop_signals.h"
 
-#include <QSocketNotifier>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QSocketNotifier>
 
 #include <cerrno>
 

@@ -28,7 +28,10 @@ constexpr int kReach = 2;       // pixels
 struct Rgb {
     int width = 0, height = 0;
     std::vector<unsigned char> px;  // 3 bytes a pixel
-    const unsigned char* at(int x, int y) const { return &px[(static_cast<size_t>(y) * width + x) * 3]; }
+    const unsigned char* at(int x, int y) const
+    {
+        return &px[(static_cast<size_t>(y) * width + x) * 3];
+    }
 };
 
 bool Close(const unsigned char* a, const unsigned char* b)

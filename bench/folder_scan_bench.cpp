@@ -14,8 +14,8 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <algorithm>
 #include <sys/resource.h>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -43,10 +43,10 @@ public:
 // mix of names: 8 of 20 match "*.doc" in some letter case.
 int makeTree(const QString& root, int folders, int filesPerFolder)
 {
-    static const char* const kKinds[] = {"doc", "docx", "pdf", "doc", "txt", "DOC", "doc", "docx",
-                                         "pdf", "doc", "txt", "doc", "docx", "pdf", "Doc", "txt",
-                                         "doc", "docx", "pdf", "txt"};
-    std::vector<QString> queue{root};
+    static const char* const kKinds[] = {"doc",  "docx", "pdf", "doc",  "txt", "DOC",  "doc",
+                                         "docx", "pdf",  "doc", "txt",  "doc", "docx", "pdf",
+                                         "Doc",  "txt",  "doc", "docx", "pdf", "txt"};
+    std::vector<QString> queue {root};
     for (size_t next = 0; queue.size() < size_t(folders); ++next)
         for (int k = 0; k < 10 && queue.size() < size_t(folders); ++k)
             queue.push_back(queue[next] + QStringLiteral("/Folder %1").arg(k));
@@ -68,7 +68,7 @@ int makeTree(const QString& root, int folders, int filesPerFolder)
 // CPU time (user + system) used so far by this process or by its waited-for children.
 qint64 cpuMs(int who)
 {
-    rusage usage{};
+    rusage usage {};
     ::getrusage(who, &usage);
     return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
@@ -102,7 +102,7 @@ ScanResult scanLikeTheButton(const QString& root)
     clock.start();
 
     QStringList rows;
-    QStringList folders{root + kPathSeparator};
+    QStringList folders {root + kPathSeparator};
     GetSubDirectories2016(folders, true, prompts);
     const qint64 walkMs = clock.elapsed();
     qint64 listMs = 0;
@@ -149,7 +149,7 @@ qint64 median(std::vector<qint64> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -164,8 +164,9 @@ int main(int argc, char** argv)
         args = args.mid(2);
     }
     if (args.size() != 1 || !QFileInfo(args[0]).isDir()) {
-        std::fprintf(stderr, "usage: folder_scan_bench --make-tree DIR [FOLDERS FILES]\n"
-                             "       folder_scan_bench [--rounds N] DIR\n");
+        std::fprintf(stderr,
+                     "usage: folder_scan_bench --make-tree DIR [FOLDERS FILES]\n"
+                     "       folder_scan_bench [--rounds N] DIR\n");
         return 2;
     }
     const QString root = QDir(args[0]).absolutePath();
@@ -175,11 +176,13 @@ int main(int argc, char** argv)
     scanLikeTheButton(root);
 
     std::vector<qint64> findMs, scanMs, findCpu, scanCpu, gaps;
-    std::printf("round   find ms   scan ms (walk/list/probe)   ratio   longest wait ms   files (find/scan)\n");
+    std::printf(
+        "round   find ms   scan ms (walk/list/probe)   ratio   longest wait ms   files "
+        "(find/scan)\n");
     for (int r = 1; r <= rounds; ++r) {
         // Alternate who goes first, so neither always gets the other's leftovers.
-        FindResult f{};
-        ScanResult s{};
+        FindResult f {};
+        ScanResult s {};
         if (r % 2) {
             f = runFind(root);
             s = scanLikeTheButton(root);
@@ -192,10 +195,11 @@ int main(int argc, char** argv)
         gaps.push_back(s.longestGapMs);
         findCpu.push_back(f.cpuMs);
         scanCpu.push_back(s.cpuMs);
-        std::printf("%5d %9lld %9lld (%lld/%lld/%lld) %7.2f %17lld   %lld/%lld%s\n", r, (long long)f.ms,
-                    (long long)s.ms, (long long)s.walkMs, (long long)s.listMs,
-                    (long long)(s.ms - s.walkMs - s.listMs), double(s.ms) / double(std::max<qint64>(1, f.ms)),
-                    (long long)s.longestGapMs, (long long)f.files, (long long)s.files,
+        std::printf("%5d %9lld %9lld (%lld/%lld/%lld) %7.2f %17lld   %lld/%lld%s\n", r,
+                    (long long)f.ms, (long long)s.ms, (long long)s.walkMs, (long long)s.listMs,
+                    (long long)(s.ms - s.walkMs - s.listMs),
+                    double(s.ms) / double(std::max<qint64>(1, f.ms)), (long long)s.longestGapMs,
+                    (long long)f.files, (long long)s.files,
                     f.files == s.files ? "" : "  (counts differ!)");
     }
     const qint64 mf = median(findMs), ms = median(scanMs);
@@ -204,8 +208,9 @@ int main(int argc, char** argv)
     const qint64 cf = median(findCpu), cs = median(scanCpu);
     std::printf("median CPU time (user + system): find %lld ms, scan %lld ms, ratio %.2f\n",
                 (long long)cf, (long long)cs, double(cs) / double(std::max<qint64>(1, cf)));
-    std::printf("longest wait of the event loop: median %lld ms, worst %lld ms "
-                "(target: at most 50)\n",
-                (long long)median(gaps), (long long)*std::max_element(gaps.begin(), gaps.end()));
+    std::printf(
+        "longest wait of the event loop: median %lld ms, worst %lld ms "
+        "(target: at most 50)\n",
+        (long long)median(gaps), (long long)*std::max_element(gaps.begin(), gaps.end()));
     return 0;
 }

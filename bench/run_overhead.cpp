@@ -29,11 +29,11 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <functional>
-#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 extern char** environ;
@@ -83,7 +83,7 @@ double BareRun(const QString& converter, const QString& input, const QString& ou
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -121,8 +121,9 @@ int main(int argc, char** argv)
             sources << document;
     }
     if ((document.isEmpty() && folder.isEmpty()) || count < 1 || rounds < 1) {
-        std::fprintf(stderr, "usage: run_overhead --document FILE [--documents N] [--rounds R] "
-                             "[--converter FILE] | --folder DIR [--rounds R] [--batch FILE]\n");
+        std::fprintf(stderr,
+                     "usage: run_overhead --document FILE [--documents N] [--rounds R] "
+                     "[--converter FILE] | --folder DIR [--rounds R] [--batch FILE]\n");
         return 2;
     }
 
@@ -152,7 +153,8 @@ int main(int argc, char** argv)
     const QString bareFolder = work.filePath(QStringLiteral("bare"));
     QDir().mkpath(bareFolder);
     const QString bareConverter = bareFolder + QStringLiteral("/Quillmark.exe");
-    WriteFile(bareConverter, converterBytes, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteFile(bareConverter, converterBytes,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     WriteFile(bareFolder + QStringLiteral("/DocumentLibrary.dll"), libraryBytes,
               QFile::ReadOwner | QFile::WriteOwner);
 
@@ -200,9 +202,9 @@ int main(int argc, char** argv)
         bool failed = false;
         auto bareNext = [&] {
             const QString input = bareInputs[bareDone++];
-            const double s = BareRun(bareConverter, input,
-                                     bareOut + u'/' + QFileInfo(input).completeBaseName() +
-                                         QStringLiteral(".tiff"));
+            const double s = BareRun(
+                bareConverter, input,
+                bareOut + u'/' + QFileInfo(input).completeBaseName() + QStringLiteral(".tiff"));
             failed = failed || s < 0;
             bare += s;
         };
@@ -217,7 +219,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the bare converter failed\n");
             return 1;
         }
-        if (prompts.messages != QStringList{QStringLiteral("Done.")}) {
+        if (prompts.messages != QStringList {QStringLiteral("Done.")}) {
             std::fprintf(stderr, "the run did not convert everything:\n%s\n",
                          qPrintable(prompts.messages.join(u'\n')));
             return 1;
@@ -243,11 +245,11 @@ int main(int argc, char** argv)
             }
             batchTotals.push_back(batchTimer.nsecsElapsed() / 1e9);
         }
-        std::printf("round %d: bare converter %.3f s, whole run %.3f s%s\n", r + 1, bare,
-                    runTotals.back(),
-                    batchTotals.empty()
-                        ? ""
-                        : qPrintable(QStringLiteral(", batch %1 s").arg(batchTotals.back(), 0, 'f', 3)));
+        std::printf(
+            "round %d: bare converter %.3f s, whole run %.3f s%s\n", r + 1, bare, runTotals.back(),
+            batchTotals.empty()
+                ? ""
+                : qPrintable(QStringLiteral(", batch %1 s").arg(batchTotals.back(), 0, 'f', 3)));
     }
     const double bare = Median(bareTotals);
     const double run = Median(runTotals);

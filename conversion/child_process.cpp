@@ -6,16 +6,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <memory>
 #include <vector>
 
 extern char** environ;
@@ -37,7 +37,7 @@ struct SpawnSetup {
     }
 };
 
-} // namespace
+}  // namespace
 
 ChildProcess::~ChildProcess()
 {
@@ -106,7 +106,7 @@ bool ChildProcess::ended()
     if (ended_ || pid_ < 0)
         return true;
     drainErrors();
-    siginfo_t info{};
+    siginfo_t info {};
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG) != 0) {
         if (errno == EINTR)
             return false;

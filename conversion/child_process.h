@@ -6,10 +6,10 @@
 // Not QProcess: it reports a failed start only as FailedToStart with a translated text, not the
 // errno that the start-failure statuses (53 file not found, 70 permission denied, ...) come from.
 
+#include <sys/types.h>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <sys/types.h>
 
 class ChildProcess {
 public:

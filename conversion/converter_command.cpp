@@ -3,12 +3,9 @@
 namespace {
 const QString kQuote = QStringLiteral("\"");
 const QString kBlank = QStringLiteral(" ");
-} // namespace
+}  // namespace
 
-QString ConverterPart(const QString& converterPath)
-{
-    return kQuote + converterPath + kQuote;
-}
+QString ConverterPart(const QString& converterPath) { return kQuote + converterPath + kQuote; }
 
 QString DocumentPart(const QString& inputPath, const QString& outputPath)
 {
@@ -18,6 +15,7 @@ QString DocumentPart(const QString& inputPath, const QString& outputPath)
 CommandLine ConverterCommand(const QString& converterPath, const QString& inputPath,
                              const QString& outputPath)
 {
-    return CommandLine{converterPath, {inputPath, outputPath},
-                       ConverterPart(converterPath) + DocumentPart(inputPath, outputPath)};
+    return CommandLine {converterPath,
+                        {inputPath, outputPath},
+                        ConverterPart(converterPath) + DocumentPart(inputPath, outputPath)};
 }

@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -68,9 +68,9 @@ QString WhyOthersCanRename(const struct stat& st)
 }
 
 struct Walked {
-    int fd = -1;          // O_PATH descriptor of the folder when every folder passed
-    bool missing = false; // a folder on the way does not exist
-    QString why;          // otherwise, which folder failed and why
+    int fd = -1;           // O_PATH descriptor of the folder when every folder passed
+    bool missing = false;  // a folder on the way does not exist
+    QString why;           // otherwise, which folder failed and why
 };
 
 // Opens the absolute, link-free `path` one folder at a time from "/", checking every folder on
@@ -87,7 +87,7 @@ Walked WalkFromRoot(const QByteArray& path, bool create)
     int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     const QList<QByteArray> parts = path.split('/');
     for (qsizetype i = 0;; ++i) {
-        struct stat st{};
+        struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0) {
             walked.missing = errno == ENOENT;
             walked.why = QStringLiteral("%1: %2").arg(QFile::decodeName(at), ErrnoText(errno));
@@ -126,7 +126,7 @@ Walked WalkFromRoot(const QByteArray& path, bool create)
 // one above it that exists.
 QString WhyNoProgramsStart(QByteArray path)
 {
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     while (::statvfs(path.constData(), &vfs) != 0) {
         const qsizetype slash = path.lastIndexOf('/');
         if (errno != ENOENT || slash < 0 || path == "/")
@@ -134,8 +134,9 @@ QString WhyNoProgramsStart(QByteArray path)
         path = slash == 0 ? QByteArray("/") : path.left(slash);
     }
     if (vfs.f_flag & ST_NOEXEC)
-        return QStringLiteral("%1: its file system is mounted noexec, so no program can be "
-                              "started from it")
+        return QStringLiteral(
+                   "%1: its file system is mounted noexec, so no program can be "
+                   "started from it")
             .arg(QFile::decodeName(path));
     return {};
 }
@@ -154,10 +155,10 @@ QByteArray CacheFolder()
 
 // Where the private folder goes.
 struct Location {
-    QByteArray folder; // resolved; holds the private folder
-    QByteArray name;   // the private folder's name in it
-    int fd = -1;       // O_PATH descriptor of `folder`; -1 when no safe folder was found
-    QString refused;   // why the temporary folder was passed over
+    QByteArray folder;  // resolved; holds the private folder
+    QByteArray name;    // the private folder's name in it
+    int fd = -1;        // O_PATH descriptor of `folder`; -1 when no safe folder was found
+    QString refused;    // why the temporary folder was passed over
 };
 
 // The temporary folder when nobody else can rename entries on the way to it and programs can
@@ -181,7 +182,7 @@ Location Choose(bool forUse)
     if (runtime.startsWith('/')) {
         const QByteArray real = Resolved(runtime);
         walked = WalkFromRoot(real, false);
-        struct stat st{};
+        struct stat st {};
         if (walked.fd >= 0 && ::fstat(walked.fd, &st) == 0 && st.st_uid == ::geteuid() &&
             (st.st_mode & 077) == 0 && WhyNoProgramsStart(real).isEmpty())
             return {real, "quillmark-converter", walked.fd, refused};
@@ -198,7 +199,7 @@ Location Choose(bool forUse)
     return {temp.isEmpty() ? QFile::encodeName(TemporaryFolder()) : temp, uidName, -1, refused};
 }
 
-} // namespace
+}  // namespace
 
 QString TemporaryFolder()
 {
@@ -210,10 +211,7 @@ QString TemporaryFolder()
     return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
-PrivateFolder::~PrivateFolder()
-{
-    close();
-}
+PrivateFolder::~PrivateFolder() { close(); }
 
 void PrivateFolder::close()
 {
@@ -230,10 +228,7 @@ QString PrivateFolder::pathForUser()
     return QFile::decodeName(Joined(location.folder, location.name));
 }
 
-QString PrivateFolder::filePath(const QString& name) const
-{
-    return path_ + u'/' + name;
-}
+QString PrivateFolder::filePath(const QString& name) const { return path_ + u'/' + name; }
 
 void PrivateFolder::open(const std::function<void()>& whileWaiting)
 {
@@ -249,14 +244,15 @@ void PrivateFolder::open(const std::function<void()>& whileWaiting)
     const char* name = location.name.constData();
     const bool created = ::mkdirat(location.fd, name, 0700) == 0;
     const int mkdirErr = errno;
-    const int fd = created || mkdirErr == EEXIST
-        ? ::openat(location.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-        : -1;
+    const int fd =
+        created || mkdirErr == EEXIST
+            ? ::openat(location.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+            : -1;
     const int openErr = errno;
     ::close(location.fd);
     if (!created && mkdirErr != EEXIST)
-        throw StepError(QStringLiteral("Could not create the folder %1: %2")
-                            .arg(path_, ErrnoText(mkdirErr)));
+        throw StepError(
+            QStringLiteral("Could not create the folder %1: %2").arg(path_, ErrnoText(mkdirErr)));
     if (fd < 0) {
         const int err = openErr;
         if (err == ELOOP || err == ENOTDIR)
@@ -266,7 +262,7 @@ void PrivateFolder::open(const std::function<void()>& whileWaiting)
         throw StepError(
             QStringLiteral("Could not open the folder %1: %2").arg(path_, ErrnoText(err)));
     }
-    struct stat st{};
+    struct stat st {};
     ::fstat(fd, &st);
     if (st.st_uid != ::geteuid()) {
         ::close(fd);
@@ -275,7 +271,7 @@ void PrivateFolder::open(const std::function<void()>& whileWaiting)
                             .arg(path_));
     }
     if (created)
-        ::fchmod(fd, 0700); // whatever the umask took away
+        ::fchmod(fd, 0700);  // whatever the umask took away
     else if ((st.st_mode & 077) != 0) {
         ::close(fd);
         throw StepError(QStringLiteral("The folder %1 is open to other users (mode %2). Make it "
@@ -295,17 +291,14 @@ void PrivateFolder::open(const std::function<void()>& whileWaiting)
     fd_ = fd;
 }
 
-bool PrivateFolder::onlyUser() const
-{
-    return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-}
+bool PrivateFolder::onlyUser() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
 bool PrivateFolder::holds(const QByteArray& name, const QByteArray& bytes, bool executable) const
 {
     const int fd = ::openat(fd_, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
                 (!executable || (st.st_mode & S_IXUSR));
     if (same) {
@@ -330,9 +323,9 @@ void PrivateFolder::place(const QString& name, const QByteArray& bytes, bool exe
     // redirect the write.
     const QByteArray partial = "." + target + ".part" + QByteArray::number(::getpid());
     ::unlinkat(fd_, partial.constData(), 0);
-    const int fd = ::openat(fd_, partial.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            executable ? 0700 : 0600);
+    const int fd =
+        ::openat(fd_, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 executable ? 0700 : 0600);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
         if (!WriteAll(fd, bytes.constData(), bytes.size()))

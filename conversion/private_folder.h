@@ -30,10 +30,10 @@ public:
 
     // Creates the folder (mode 0700) or opens the existing one, and marks it in use by this
     // run (a shared lock, held until close() or until the object goes). While another run
-    // removes its files, calls `whileWaiting` between tries instead of blocking. Throws StepError, naming the folder and
-    // what is wrong, when it is a link or not a folder, belongs to someone else or is open to
-    // other users, or when neither the temporary folder nor a fallback is safe and can start
-    // programs.
+    // removes its files, calls `whileWaiting` between tries instead of blocking. Throws StepError,
+    // naming the folder and what is wrong, when it is a link or not a folder, belongs to someone
+    // else or is open to other users, or when neither the temporary folder nor a fallback is safe
+    // and can start programs.
     void open(const std::function<void()>& whileWaiting = {});
     // Lets go of the folder and its locks; the files in it stay.
     void close();

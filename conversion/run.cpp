@@ -53,8 +53,8 @@ std::optional<int> UserTimeoutSeconds()
 // The TIFF of the document `input` in `folder`: its name without the extension, ".tiff".
 QString TiffPath(const QString& folder, const QString& input)
 {
-    return CollapseDoubleBackslashes(folder + kPathSeparator +
-                                     RemoveExtension(GetFileName(input)) + QStringLiteral(".tiff"));
+    return CollapseDoubleBackslashes(folder + kPathSeparator + RemoveExtension(GetFileName(input)) +
+                                     QStringLiteral(".tiff"));
 }
 
 // What the bar shows while documents are with the workers: the most recently started one
@@ -62,8 +62,8 @@ QString TiffPath(const QString& folder, const QString& input)
 // seconds nothing has moved for.
 struct RunDisplay {
     ProgressView& bar;
-    QString text;        // "Processing: ", the latest document started, "(n of N)"
-    int valueAtNews = 0; // the bar's value when a document last started or finished
+    QString text;         // "Processing: ", the latest document started, "(n of N)"
+    int valueAtNews = 0;  // the bar's value when a document last started or finished
     qint32 quietPolls = 0;
 
     void news()
@@ -105,9 +105,8 @@ QString WriteReport(const QString& path, const QString& message, const QString& 
 class ConversionRun {
 public:
     ConversionRun(RunView& view, const RunParts& parts, ErrorTrap& trap)
-        : view_(view), parts_(parts), trap_(trap), display_{view, {}, 0, 0}
-    {
-    }
+        : view_(view), parts_(parts), trap_(trap), display_ {view, {}, 0, 0}
+    {}
 
     void run()
     {
@@ -118,7 +117,11 @@ public:
         QObject::connect(pool_.get(), &WorkerPool::jobFinished,
                          [this](const WorkerJobResult& r) { documentBack(r); });
         int i = 1;
-        for (trap_.step(122, [&] { n_ = view_.documentCount(); i = 1; });
+        for (trap_.step(122,
+                        [&] {
+                            n_ = view_.documentCount();
+                            i = 1;
+                        });
              trap_.loop(122, [&] { return i <= n_ && !stopAsked(); });
              trap_.step(150, [&] { ++i; }))
             if (!convertOne(i))
@@ -204,9 +207,8 @@ private:
             trap_.step(154, [&] {
                 DeleteFileQuietly(folder_.filePath(PayloadFileName(kLibraryPayload)));
             });
-            trap_.step(155, [&] {
-                DeleteFileQuietly(folder_.filePath(PayloadFileName(kWorkerPayload)));
-            });
+            trap_.step(
+                155, [&] { DeleteFileQuietly(folder_.filePath(PayloadFileName(kWorkerPayload))); });
         }
         folder_.close();
     }
@@ -236,7 +238,8 @@ private:
                 options.writeRoots << folder;
         }
         if (place.where == OutputPlace::Where::IntoFolder)
-            options.writeRoots << GetFolderOfPath(TiffPath(ExpandHome(place.folder), QStringLiteral("x")));
+            options.writeRoots << GetFolderOfPath(
+                TiffPath(ExpandHome(place.folder), QStringLiteral("x")));
         options.readRoots.removeDuplicates();
         options.writeRoots.removeDuplicates();
         return options;
@@ -272,9 +275,8 @@ private:
                 return place.where == OutputPlace::Where::IntoFolder;
             })) {
             trap_.step(136, [&] { output = TiffPath(ExpandHome(place.folder), input); });
-        } else if (trap_.test(138, [&] {
-                       return place.where == OutputPlace::Where::BesideDocuments;
-                   })) {
+        } else if (trap_.test(138,
+                              [&] { return place.where == OutputPlace::Where::BesideDocuments; })) {
             trap_.step(140, [&] {
                 besideDocuments_ = true;
                 output = TiffPath(GetFolderOfPath(input), input);
@@ -303,7 +305,8 @@ private:
             haveInput = true;
         });
         if (!haveInput) {
-            failures_[i] = {QStringLiteral("Row %1").arg(i), QStringLiteral("no longer in the list"), {}};
+            failures_[i] = {
+                QStringLiteral("Row %1").arg(i), QStringLiteral("no longer in the list"), {}};
             return true;
         }
         const QString name = GetFileName(input);
@@ -382,7 +385,7 @@ private:
         else
             ++converted_;
         if (!r.ok() || failures_.count(tag))
-            renamed_.erase(tag); // no TIFF was made under the new name
+            renamed_.erase(tag);  // no TIFF was made under the new name
         trap_.step(126, [&] {
             view_.setProgressValue(
                 ShownValue(static_cast<double>(finished_) / view_.documentCount() * 100));
@@ -436,12 +439,12 @@ private:
     std::unique_ptr<WorkerPool> pool_;
     RealRunClock realClock_;
     RunDisplay display_;
-    std::map<int, DocumentFailure> failures_; // by row, so the summary keeps list order
-    std::map<int, RenamedOutput> renamed_;    // likewise
-    std::map<QString, int> outputsPending_;   // outputs of documents not finished yet
+    std::map<int, DocumentFailure> failures_;  // by row, so the summary keeps list order
+    std::map<int, RenamedOutput> renamed_;     // likewise
+    std::map<QString, int> outputsPending_;    // outputs of documents not finished yet
     RunOutputs outputs_;
     std::set<QString> outputFolders_;
-    bool besideDocuments_ = false; // some TIFF went beside its document
+    bool besideDocuments_ = false;  // some TIFF went beside its document
     int finished_ = 0;
     int converted_ = 0;
     int n_ = 0;
@@ -479,7 +482,7 @@ bool MayStart(RunView& view, ErrorTrap& trap)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void RunConversion(RunView& view, const RunParts& parts)
 {

@@ -17,18 +17,18 @@ class Settings;
 
 // What the user chose for the pages of every TIFF of a run (the worker's job fields).
 struct OutputChoices {
-    QString color; // "color", "gray", "bw"; empty: the worker's default
-    int xDpi = 0;  // 0: the worker's default
+    QString color;  // "color", "gray", "bw"; empty: the worker's default
+    int xDpi = 0;   // 0: the worker's default
     int yDpi = 0;
-    QString fax;   // "g3", "g3-2d", "g4"; empty: no fax coding
+    QString fax;  // "g3", "g3-2d", "g4"; empty: no fax coding
 };
 
 // Where the TIFFs of a run go.
 struct OutputPlace {
     enum class Where {
-        Nowhere,         // no save option selected (only hand-edited settings get there)
-        IntoFolder,      // all into `folder`
-        BesideDocuments, // each beside its document
+        Nowhere,          // no save option selected (only hand-edited settings get there)
+        IntoFolder,       // all into `folder`
+        BesideDocuments,  // each beside its document
     };
     Where where = Where::Nowhere;
     // The chosen folder as the user typed it ("~" is the home folder), whatever `where` says.
@@ -37,8 +37,8 @@ struct OutputPlace {
 
 // The window's say in a run under way.
 struct RunControl {
-    bool stop = false;    // end the documents in hand (no half-written TIFF), start no other
-    bool closing = false; // ... because the window closes: no closing message
+    bool stop = false;     // end the documents in hand (no half-written TIFF), start no other
+    bool closing = false;  // ... because the window closes: no closing message
 };
 
 // What a run reads and shows while it goes. The list and the save option are read as the run
@@ -66,14 +66,14 @@ public:
 
 // What a run needs besides its view.
 struct RunParts {
-    Settings& settings; // "Workers" and "FailureReport"
+    Settings& settings;  // "Workers" and "FailureReport"
     OutputChoices choices {};
     // Where the converter (101) and its library (102) come from: the ones built into the
     // program unless a test brings its own.
     std::function<QByteArray(int id)> payloads = LoadPayload;
     // The pause while documents are with the workers; nullptr: the real 100 ms one.
     RunClock* clock = nullptr;
-    RunControl* control = nullptr; // nullptr: the run cannot be stopped
+    RunControl* control = nullptr;  // nullptr: the run cannot be stopped
 };
 
 inline constexpr const char* kRunProcedure = "Quillmark2021/08/31.Form1.PushButton2_Click";

@@ -19,26 +19,26 @@ int ErrorNumberForErrno(int err)
 {
     switch (err) {
     case ENOENT:
-        return 53; // File not found
+        return 53;  // File not found
     case EACCES:
     case EPERM:
     case ETXTBSY:
-        return 70; // Permission denied
+        return 70;  // Permission denied
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-        return 76; // Path not found
+        return 76;  // Path not found
     case ENOMEM:
     case E2BIG:
     case EAGAIN:
-        return 7; // Out of memory
+        return 7;  // Out of memory
     case EMFILE:
     case ENFILE:
-        return 67; // Too many files
+        return 67;  // Too many files
     case EIO:
-        return 57; // Device I/O error
+        return 57;  // Device I/O error
     default:
-        return 5; // Invalid procedure call or argument (not a program, ...)
+        return 5;  // Invalid procedure call or argument (not a program, ...)
     }
 }
 
@@ -55,17 +55,16 @@ QString LastNonEmptyLine(const QByteArray& bytes)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 qint32 RunAndWait(const CommandLine& command, std::optional<int> windowStyle,
-                  ProgressView* progressBar, const QString& progressText,
-                  qint32 progressValue, qint32 progressTotal, RunOutcome* outcome,
-                  PollClock* clock)
+                  ProgressView* progressBar, const QString& progressText, qint32 progressValue,
+                  qint32 progressTotal, RunOutcome* outcome, PollClock* clock)
 {
     (void)NormalizeWindowStyle(windowStyle);
     RunOutcome local;
     RunOutcome& out = outcome ? *outcome : local;
-    out = RunOutcome{};
+    out = RunOutcome {};
 
     ChildProcess child;
     if (const int err = child.start(command.program, command.arguments); err != 0) {

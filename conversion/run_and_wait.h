@@ -20,9 +20,9 @@ struct CommandLine {
 
 // What RunAndWait learnt about the child beyond its exit code.
 struct RunOutcome {
-    int startErrno = 0;    // the start failed with this errno
-    int signal = 0;        // the child was stopped by this signal
-    QString lastErrorLine; // the last non-empty line of the child's error stream
+    int startErrno = 0;     // the start failed with this errno
+    int signal = 0;         // the child was stopped by this signal
+    QString lastErrorLine;  // the last non-empty line of the child's error stream
 };
 
 // The base added to an error number to make the start-failure result.
@@ -41,5 +41,5 @@ int ErrorNumberForErrno(int err);
 // failure is thrown once the child has ended).
 qint32 RunAndWait(const CommandLine& command, std::optional<int> windowStyle = std::nullopt,
                   ProgressView* progressBar = nullptr, const QString& progressText = {},
-                  qint32 progressValue = 0, qint32 progressTotal = 0,
-                  RunOutcome* outcome = nullptr, PollClock* clock = nullptr);
+                  qint32 progressValue = 0, qint32 progressTotal = 0, RunOutcome* outcome = nullptr,
+                  PollClock* clock = nullptr);

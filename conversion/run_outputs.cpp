@@ -19,7 +19,8 @@ bool SameFile(const QString& a, const QString& b)
 {
     if (QDir::cleanPath(a) == QDir::cleanPath(b))
         return true;
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb {};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;

@@ -18,7 +18,7 @@ public:
     QString claim(const QString& input, const QString& wanted);
 
 private:
-    std::map<QString, QString> claimedBy_; // cleaned output path -> the input that has it
+    std::map<QString, QString> claimedBy_;  // cleaned output path -> the input that has it
 };
 
 // True when both paths name one file, however spelt.

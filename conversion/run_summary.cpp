@@ -24,7 +24,7 @@ QString FailureLines(const std::vector<DocumentFailure>& failures, int documentC
     return text;
 }
 
-} // namespace
+}  // namespace
 
 QString DoneMessage(const std::vector<DocumentFailure>& failures, int documentCount)
 {
@@ -49,8 +49,9 @@ QString EndMessage(const RunOutcome& outcome)
     }
     const int renamed = static_cast<int>(outcome.renamed.size());
     if (renamed > 0) {
-        text += QStringLiteral("\n\n%1 %2 had the same name as another of this run and %3 "
-                               "saved under a new name:")
+        text += QStringLiteral(
+                    "\n\n%1 %2 had the same name as another of this run and %3 "
+                    "saved under a new name:")
                     .arg(renamed)
                     .arg(Documents(renamed))
                     .arg(renamed == 1 ? QStringLiteral("was") : QStringLiteral("were"));

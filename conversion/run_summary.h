@@ -7,14 +7,14 @@
 #include <vector>
 
 struct DocumentFailure {
-    QString name;   // the document's file name
-    QString reason; // one line
-    QString path {}; // the document's full path, for the details; empty: the name
+    QString name;     // the document's file name
+    QString reason;   // one line
+    QString path {};  // the document's full path, for the details; empty: the name
 };
 
 struct RenamedOutput {
-    QString input;  // the document's full path
-    QString output; // the TIFF it was saved to, under a name not its own
+    QString input;   // the document's full path
+    QString output;  // the TIFF it was saved to, under a name not its own
 };
 
 // How many failures the message names one by one.

@@ -52,7 +52,7 @@ QString Quoted(const QString& path)
 
 QString SameOutputKey(const QString& output) { return QDir::cleanPath(output); }
 
-} // namespace
+}  // namespace
 
 int DefaultWorkerCount() { return std::max(1, QThread::idealThreadCount()); }
 
@@ -87,7 +87,7 @@ struct WorkerPool::Worker {
     QElapsedTimer jobClock;
     qint64 lastProgressMs = 0;
     int documents = 0;
-    bool ending = false;  // the process has ended: no job may be sent to it
+    bool ending = false;      // the process has ended: no job may be sent to it
     int rootsGeneration = 0;  // the folders it was started with
     // Why the pool ended this worker itself, for the document in hand.
     int endStatus = 0;
@@ -220,8 +220,10 @@ void WorkerPool::startWorker(Worker& w)
 {
     auto* process = new QProcess(this);
     QProcessEnvironment env = options_.environment;
-    env.insert(QStringLiteral("QUILLMARK_TIMEOUT_SECONDS"), QString::number(options_.timeoutSeconds));
-    env.insert(QStringLiteral("QUILLMARK_MEMORY_LIMIT_MB"), QString::number(options_.memoryLimitMb));
+    env.insert(QStringLiteral("QUILLMARK_TIMEOUT_SECONDS"),
+               QString::number(options_.timeoutSeconds));
+    env.insert(QStringLiteral("QUILLMARK_MEMORY_LIMIT_MB"),
+               QString::number(options_.memoryLimitMb));
     // The worker confines itself to these folders (protocol fields, so any path survives).
     env.remove(QStringLiteral("QUILLMARK_WORKER_READ"));
     env.remove(QStringLiteral("QUILLMARK_WORKER_WRITE"));
@@ -252,19 +254,21 @@ void WorkerPool::startWorker(Worker& w)
     process->setProgram(options_.workerProgram);
     process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, &QProcess::readyReadStandardOutput, this, [this, &w] { onOutput(w); });
-    connect(process, &QProcess::finished, this, [this, &w, process](int code, QProcess::ExitStatus status) {
-        if (w.process == process)
-            onEnded(w, code, status == QProcess::CrashExit);
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, &w, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart && w.process == process) {
-            w.failedStatus = kStatusFailure;
-            w.failedReason = QStringLiteral("the conversion worker %1 cannot be started: %2")
-                                 .arg(Quoted(options_.workerProgram), process->errorString());
-            onEnded(w, -1, false);
-        }
-    });
-    w = Worker{};
+    connect(process, &QProcess::finished, this,
+            [this, &w, process](int code, QProcess::ExitStatus status) {
+                if (w.process == process)
+                    onEnded(w, code, status == QProcess::CrashExit);
+            });
+    connect(
+        process, &QProcess::errorOccurred, this, [this, &w, process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart && w.process == process) {
+                w.failedStatus = kStatusFailure;
+                w.failedReason = QStringLiteral("the conversion worker %1 cannot be started: %2")
+                                     .arg(Quoted(options_.workerProgram), process->errorString());
+                onEnded(w, -1, false);
+            }
+        });
+    w = Worker {};
     w.tempFolder = std::move(tempFolder);
     w.rootsGeneration = rootsGeneration_;
     w.process = process;
@@ -313,7 +317,8 @@ void WorkerPool::dispatch()
             --waiting;
     // A document that must come first in a worker needs a fresh one, whatever else is free.
     const bool freshWanted =
-        std::any_of(queue_.begin(), queue_.end(), [](const WorkerJob& j) { return j.firstInWorker; }) &&
+        std::any_of(queue_.begin(), queue_.end(),
+                    [](const WorkerJob& j) { return j.firstInWorker; }) &&
         std::none_of(workers_.begin(), workers_.end(), [](const auto& w) {
             return w->state == Worker::State::Starting ||
                    (w->state == Worker::State::Ready && w->documents == 0 && !w->ending);
@@ -376,10 +381,10 @@ void WorkerPool::onLine(Worker& w, const QByteArray& line)
                             result->exit_status == kStatusStopped ||
                             result->exit_status == kStatusTooMuchMemory;
         w.ending = w.ending || ending;
-        const bool tired = ending || result->retire || w.rootsGeneration < rootsGeneration_ || w.documents >= options_.documentsPerWorker ||
+        const bool tired = ending || result->retire || w.rootsGeneration < rootsGeneration_ ||
+                           w.documents >= options_.documentsPerWorker ||
                            result->resident_kb / 1024 > options_.recycleAboveMb;
-        finishJob(w, result->exit_status, result->pages,
-                  QString::fromStdString(result->message));
+        finishJob(w, result->exit_status, result->pages, QString::fromStdString(result->message));
         if (w.state == Worker::State::Ready && tired)
             retire(w);
         dispatch();
@@ -412,10 +417,7 @@ void WorkerPool::retire(Worker& w)
     w.process->closeWriteChannel();
 }
 
-void WorkerPool::kill(Worker& w)
-{
-    w.process->kill();
-}
+void WorkerPool::kill(Worker& w) { w.process->kill(); }
 
 void WorkerPool::onEnded(Worker& w, int exitCode, bool crashed)
 {
@@ -428,12 +430,14 @@ void WorkerPool::onEnded(Worker& w, int exitCode, bool crashed)
         int status = w.endStatus;
         if (reason.isEmpty()) {
             status = kStatusFailure;
-            reason = crashed ? QStringLiteral("the conversion worker stopped unexpectedly (signal %1) "
-                                              "while converting %2")
+            reason = crashed ? QStringLiteral(
+                                   "the conversion worker stopped unexpectedly (signal %1) "
+                                   "while converting %2")
                                    .arg(exitCode)
                                    .arg(Quoted(w.job->input))
-                             : QStringLiteral("the conversion worker ended unexpectedly (status %1) "
-                                              "while converting %2")
+                             : QStringLiteral(
+                                   "the conversion worker ended unexpectedly (status %1) "
+                                   "while converting %2")
                                    .arg(exitCode)
                                    .arg(Quoted(w.job->input));
         }
@@ -464,7 +468,8 @@ void WorkerPool::onEnded(Worker& w, int exitCode, bool crashed)
         result.job = queue_.front();
         queue_.pop_front();
         result.exitStatus = failedStatus;
-        result.message = QStringLiteral("cannot convert %1: %2").arg(Quoted(result.job.input), failedReason);
+        result.message =
+            QStringLiteral("cannot convert %1: %2").arg(Quoted(result.job.input), failedReason);
         emit jobFinished(result);
     }
     dispatch();  // starts a new worker when documents are waiting
@@ -492,9 +497,10 @@ void WorkerPool::checkWorkers()
             kill(*w);
         } else if (ResidentMegabytes(w->process->processId()) > options_.memoryLimitMb * 5LL / 4) {
             w->endStatus = kStatusTooMuchMemory;
-            w->endReason = QStringLiteral("gave up on %1: converting it took more than %2 MB of memory")
-                               .arg(Quoted(w->job->input))
-                               .arg(options_.memoryLimitMb);
+            w->endReason =
+                QStringLiteral("gave up on %1: converting it took more than %2 MB of memory")
+                    .arg(Quoted(w->job->input))
+                    .arg(options_.memoryLimitMb);
             kill(*w);
         }
     }

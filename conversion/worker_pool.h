@@ -20,11 +20,11 @@
 struct WorkerJob {
     QString input;
     QString output;
-    QString color;   // "color", "gray", "bw"; empty: the worker's default
-    int xDpi = 0;    // 0: the worker's default
+    QString color;  // "color", "gray", "bw"; empty: the worker's default
+    int xDpi = 0;   // 0: the worker's default
     int yDpi = 0;
-    QString fax;     // "g3", "g3-2d", "g4"; empty: no fax output
-    qint64 tag = 0;  // the caller's own number for the job
+    QString fax;                 // "g3", "g3-2d", "g4"; empty: no fax output
+    qint64 tag = 0;              // the caller's own number for the job
     bool firstInWorker = false;  // set by the pool: only a fresh worker may take it
     int rootsGeneration = 0;     // set by the pool: the folders a worker must have been given
 };
@@ -39,13 +39,13 @@ struct WorkerJobResult {
 };
 
 struct WorkerPoolOptions {
-    QString workerProgram;            // absolute path of QuillmarkWorker.exe
-    int workers = 0;                  // 0: one per core
-    int timeoutSeconds = 600;         // a document making no progress this long fails
-    bool timeoutIsCeiling = false;    // ... or, when the user set the limit, taking this long
-    int memoryLimitMb = 4096;         // a worker above this while converting is ended
-    int documentsPerWorker = 250;     // a worker is replaced after this many documents
-    int recycleAboveMb = 1024;        // ... or when it holds more memory than this afterwards
+    QString workerProgram;          // absolute path of QuillmarkWorker.exe
+    int workers = 0;                // 0: one per core
+    int timeoutSeconds = 600;       // a document making no progress this long fails
+    bool timeoutIsCeiling = false;  // ... or, when the user set the limit, taking this long
+    int memoryLimitMb = 4096;       // a worker above this while converting is ended
+    int documentsPerWorker = 250;   // a worker is replaced after this many documents
+    int recycleAboveMb = 1024;      // ... or when it holds more memory than this afterwards
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The folders the jobs' documents are read from and their outputs written into (below
     // them included). A worker reads and writes no other files of the user, so a document
@@ -108,7 +108,7 @@ private:
     std::deque<WorkerJob> queue_;
     bool stopped_ = false;
     int rootsGeneration_ = 0;  // grows whenever the folders given to new workers grow
-    QString startFailure_;  // why the last worker could not start
+    QString startFailure_;     // why the last worker could not start
     int startFailureStatus_ = 0;
 };
 

@@ -21,10 +21,10 @@
 namespace {
 
 // Debian 12's kernel headers stop at Landlock's second version; the rest of what we use.
-constexpr uint64_t kFsTruncate = 1ULL << 14;   // version 3
-constexpr uint64_t kFsIoctlDev = 1ULL << 15;   // version 5
-constexpr uint64_t kNetBindTcp = 1ULL << 0;    // version 4
-constexpr uint64_t kNetConnectTcp = 1ULL << 1; // version 4
+constexpr uint64_t kFsTruncate = 1ULL << 14;    // version 3
+constexpr uint64_t kFsIoctlDev = 1ULL << 15;    // version 5
+constexpr uint64_t kNetBindTcp = 1ULL << 0;     // version 4
+constexpr uint64_t kNetConnectTcp = 1ULL << 1;  // version 4
 
 struct RulesetAttr {  // struct landlock_ruleset_attr as of version 4
     uint64_t handled_access_fs;
@@ -52,10 +52,7 @@ constexpr uint64_t kOwn = ~0ULL;
 
 std::string gNote;
 
-void AddNote(const std::string& text)
-{
-    gNote += gNote.empty() ? text : " and " + text;
-}
+void AddNote(const std::string& text) { gNote += gNote.empty() ? text : " and " + text; }
 
 bool WriteProcFile(const char* path, const std::string& text)
 {
@@ -82,8 +79,10 @@ std::string LeaveNetwork()
         return "unshare: " + qm::ErrnoText(errno);
     // setgroups must be refused before an unprivileged process may map its group.
     WriteProcFile("/proc/self/setgroups", "deny");
-    if (!WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
-        !WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
+    if (!WriteProcFile("/proc/self/uid_map",
+                       std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
+        !WriteProcFile("/proc/self/gid_map",
+                       std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
         return "the user namespace's identity map: " + qm::ErrnoText(errno);
     return {};
 }
@@ -174,8 +173,8 @@ private:
 
 int LandlockVersion()
 {
-    const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0,
-                               LANDLOCK_CREATE_RULESET_VERSION);
+    const long abi =
+        ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     return abi < 0 ? 0 : static_cast<int>(abi);
 }
 
@@ -227,12 +226,25 @@ void AllowEngine(Ruleset& rules)
     // the fonts, locale and time zone data; /lib and /bin lead there.
     for (const char* path : {"/usr", "/lib", "/lib64", "/bin", "/sbin"})
         rules.allow(path, kRunFrom);
-    for (const char* path : {"/etc/libreoffice", "/etc/fonts", "/etc/ld.so.cache", "/etc/passwd",
-                             "/etc/group", "/etc/nsswitch.conf", "/etc/localtime",
-                             "/etc/timezone", "/etc/papersize", "/etc/locale.alias",
-                             "/var/cache/fontconfig", "/proc/self", "/proc/filesystems",
-                             "/proc/meminfo", "/proc/cpuinfo", "/proc/stat",
-                             "/sys/devices/system/cpu", "/dev/urandom", "/dev/random",
+    for (const char* path : {"/etc/libreoffice",
+                             "/etc/fonts",
+                             "/etc/ld.so.cache",
+                             "/etc/passwd",
+                             "/etc/group",
+                             "/etc/nsswitch.conf",
+                             "/etc/localtime",
+                             "/etc/timezone",
+                             "/etc/papersize",
+                             "/etc/locale.alias",
+                             "/var/cache/fontconfig",
+                             "/proc/self",
+                             "/proc/filesystems",
+                             "/proc/meminfo",
+                             "/proc/cpuinfo",
+                             "/proc/stat",
+                             "/sys/devices/system/cpu",
+                             "/dev/urandom",
+                             "/dev/random",
                              "/dev/zero"})
         rules.allow(path, kReadOnly);
     rules.allow("/dev/null", kReadFile | kWriteFile | kFsIoctlDev);
@@ -255,12 +267,13 @@ void AllowEngine(Ruleset& rules)
     // start would scan the fonts again).
     const std::string home = Environment("HOME");
     if (!home.empty() && home[0] == '/')
-        for (const char* path : {"/.fonts", "/.local/share/fonts", "/.config/fontconfig",
-                                 "/.fonts.conf"})
+        for (const char* path :
+             {"/.fonts", "/.local/share/fonts", "/.config/fontconfig", "/.fonts.conf"})
             rules.allow(home + path, kReadOnly);
     if (const std::string data = Environment("XDG_DATA_HOME"); !data.empty() && data[0] == '/')
         rules.allow(data + "/fonts", kReadOnly);
-    if (const std::string config = Environment("XDG_CONFIG_HOME"); !config.empty() && config[0] == '/')
+    if (const std::string config = Environment("XDG_CONFIG_HOME");
+        !config.empty() && config[0] == '/')
         rules.allow(config + "/fontconfig", kReadOnly);
     if (const std::string cache = UserCache(); !cache.empty())
         rules.allow(cache + "/fontconfig", kOwn);
@@ -285,8 +298,8 @@ void AllowEngine(Ruleset& rules)
 
 struct Plan {
     bool confineFiles = false;
-    std::vector<std::string> read;    // files or folders the documents are read from
-    std::vector<std::string> write;   // folders the outputs are written into
+    std::vector<std::string> read;   // files or folders the documents are read from
+    std::vector<std::string> write;  // folders the outputs are written into
 };
 
 void Confine(const Plan& plan)

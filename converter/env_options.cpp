@@ -11,7 +11,8 @@ namespace {
 std::optional<int> ParseNumber(const std::string& text, int low, int high)
 {
     // from_chars alone would take a leading "-"; only digits are a number here.
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -95,8 +96,8 @@ std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* err
 {
     if (const auto seconds = ParseNumber(text, 1, 86400))
         return seconds;
-    *error = "QUILLMARK_TIMEOUT_SECONDS is \"" + text +
-             "\"; expected whole seconds from 1 to 86400";
+    *error =
+        "QUILLMARK_TIMEOUT_SECONDS is \"" + text + "\"; expected whole seconds from 1 to 86400";
     return std::nullopt;
 }
 

@@ -185,8 +185,9 @@ int RunWorker(int argc, char** argv)
     std::string error;
     const auto memory_limit_kb = MemoryLimitKilobytes(&error);
     if (!memory_limit_kb || !ReadConverterSettings(&w.settings, &error))
-        channel.SendAndExit(worker_protocol::Line({"failed", std::to_string(kExitBadOption), error}),
-                            kExitBadOption);
+        channel.SendAndExit(
+            worker_protocol::Line({"failed", std::to_string(kExitBadOption), error}),
+            kExitBadOption);
 
     DocumentLibraryApi api;
     if (!LoadDocumentLibrary(OwnFolder(), &api, &error))

@@ -23,11 +23,20 @@ std::string Escape(const std::string& field)
     out.reserve(field.size());
     for (const char c : field) {
         switch (c) {
-        case '%': out += "%25"; break;
-        case '\t': out += "%09"; break;
-        case '\n': out += "%0A"; break;
-        case '\r': out += "%0D"; break;
-        default: out += c;
+        case '%':
+            out += "%25";
+            break;
+        case '\t':
+            out += "%09";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -79,8 +88,12 @@ std::vector<std::string> Fields(const std::string& line)
 
 std::string JobLine(const Job& job)
 {
-    std::vector<std::string> fields {"convert", job.input, job.output, job.color,
-                                     std::to_string(job.x_dpi), std::to_string(job.y_dpi)};
+    std::vector<std::string> fields {"convert",
+                                     job.input,
+                                     job.output,
+                                     job.color,
+                                     std::to_string(job.x_dpi),
+                                     std::to_string(job.y_dpi)};
     if (!job.fax.empty())
         fields.push_back(job.fax);
     return Line(fields);

@@ -48,7 +48,7 @@ struct Job {
     std::string color;  // "" for the library's default
     int x_dpi = 0;      // 0 for the library's default
     int y_dpi = 0;
-    std::string fax;    // "" for none, else "g3", "g3-2d" or "g4"
+    std::string fax;  // "" for none, else "g3", "g3-2d" or "g4"
 };
 
 struct Result {

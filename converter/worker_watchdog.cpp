@@ -72,8 +72,8 @@ void WorkerJobEnds()
     gBusy = false;
 }
 
-void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit,
-                         long long memory_limit_kb, ResultChannel& channel)
+void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit, long long memory_limit_kb,
+                         ResultChannel& channel)
 {
     std::thread([api, limit, memory_limit_kb, &channel] {
         unsigned long long seen = api.progress();
@@ -85,12 +85,12 @@ void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit,
             const std::string document = "\"" + PrintablePath(gInput) + "\"";
             if (signal_number > 0) {
                 api.abandon();
-                channel.SendAndExit(gBusy ? FailedResult(kExitInterrupted,
-                                                         "stopped while converting " + document +
-                                                             " (signal " +
-                                                             std::to_string(signal_number) + ")")
-                                          : std::string(),
-                                    kExitInterrupted);
+                channel.SendAndExit(
+                    gBusy ? FailedResult(kExitInterrupted, "stopped while converting " + document +
+                                                               " (signal " +
+                                                               std::to_string(signal_number) + ")")
+                          : std::string(),
+                    kExitInterrupted);
             }
             if (gBusy && memory_limit_kb > 0 && ResidentKilobytes() > memory_limit_kb) {
                 api.abandon();

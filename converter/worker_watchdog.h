@@ -26,8 +26,8 @@ long long ResidentKilobytes();
 
 // Starts the watchdog thread; stop signals must already be caught (CatchStopSignals). The
 // limit applies to each document on its own. memory_limit_kb 0: no ceiling.
-void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit,
-                         long long memory_limit_kb, ResultChannel& channel);
+void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit, long long memory_limit_kb,
+                         ResultChannel& channel);
 
 // A document is in hand from Begin to End; the time limit and the ceiling apply only then.
 void WorkerJobBegins(const std::string& input);

@@ -22,8 +22,7 @@ void ReportUnexpectedError(Prompts& prompts, const QString& procedurePath, int c
 
 ErrorTrap::ErrorTrap(Prompts& prompts, QString procedurePath)
     : prompts_(prompts), path_(std::move(procedurePath))
-{
-}
+{}
 
 bool ErrorTrap::guarded(int line, const std::function<bool()>& body, bool onFailure)
 {
@@ -45,7 +44,13 @@ bool ErrorTrap::guarded(int line, const std::function<bool()>& body, bool onFail
 
 void ErrorTrap::step(int line, const std::function<void()>& body)
 {
-    guarded(line, [&] { body(); return true; }, true);
+    guarded(
+        line,
+        [&] {
+            body();
+            return true;
+        },
+        true);
 }
 
 bool ErrorTrap::test(int line, const std::function<bool()>& condition)

@@ -21,8 +21,8 @@
 // An expected kind of failure raised inside a step; its text becomes the report's first line.
 class StepError : public std::runtime_error {
 public:
-    explicit StepError(const QString& description)
-        : std::runtime_error(description.toStdString()) {}
+    explicit StepError(const QString& description) : std::runtime_error(description.toStdString())
+    {}
     QString description() const { return QString::fromStdString(what()); }
 };
 

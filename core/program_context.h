@@ -10,5 +10,5 @@
 struct ProgramContext {
     Prompts& prompts;
     Settings& settings;
-    QString programFolder; // without trailing separator
+    QString programFolder;  // without trailing separator
 };

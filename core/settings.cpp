@@ -9,7 +9,7 @@ namespace {
 
 constexpr auto kGroup = "Quillmark Converter Software";
 
-const std::array<SettingInfo, 12> kTable{{
+const std::array<SettingInfo, 12> kTable {{
     {SettingKey::Text1, "Text1", nullptr},
     {SettingKey::Option1, "Option1", "1"},
     {SettingKey::Option2, "Option2", "0"},
@@ -29,7 +29,7 @@ QString keyPath(SettingKey key)
     return QString::fromLatin1(kGroup) + QLatin1Char('/') + QLatin1String(InfoOf(key).name);
 }
 
-} // namespace
+}  // namespace
 
 const SettingInfo& InfoOf(SettingKey key)
 {
@@ -42,20 +42,15 @@ const SettingInfo& InfoOf(SettingKey key)
 Settings::Settings()
     : store_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                          QStringLiteral("Orvendal")))
-{
-}
+{}
 
 Settings::Settings(const QString& iniFile)
     : store_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-{
-}
+{}
 
 Settings::~Settings() = default;
 
-bool Settings::contains(SettingKey key) const
-{
-    return store_->contains(keyPath(key));
-}
+bool Settings::contains(SettingKey key) const { return store_->contains(keyPath(key)); }
 
 QString Settings::read(SettingKey key) const
 {
@@ -80,10 +75,7 @@ void Settings::write(SettingKey key, const QString& value)
                             .arg(QLatin1String(InfoOf(key).name), store_->fileName()));
 }
 
-QString Settings::fileName() const
-{
-    return store_->fileName();
-}
+QString Settings::fileName() const { return store_->fileName(); }
 
 bool TextToTruth(const QString& text)
 {
@@ -99,7 +91,4 @@ bool TextToTruth(const QString& text)
     return number != 0.0;
 }
 
-QString TruthToText(bool value)
-{
-    return value ? QStringLiteral("True") : QStringLiteral("False");
-}
+QString TruthToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }

@@ -16,11 +16,11 @@ enum class SettingKey {
     LastFolder,
     LastFolderDot,
     Snapshot,
-    Workers,  // conversion workers at once; "0" or missing: one per core
-    ColorMode,     // "color", "gray" or "bw"
-    Resolution,    // dots per inch: one value ("200") or horizontal x vertical ("204x196")
-    Fax,           // "" for none, "g3" or "g4": black-and-white fax pages at 204x196 or 204x98
-    FailureReport, // "True": a run writes the list of its failures into a file beside its results
+    Workers,        // conversion workers at once; "0" or missing: one per core
+    ColorMode,      // "color", "gray" or "bw"
+    Resolution,     // dots per inch: one value ("200") or horizontal x vertical ("204x196")
+    Fax,            // "" for none, "g3" or "g4": black-and-white fax pages at 204x196 or 204x98
+    FailureReport,  // "True": a run writes the list of its failures into a file beside its results
 };
 
 struct SettingInfo {

@@ -6,15 +6,27 @@ const QStringList& DocumentExtensions()
     // not documents (notes, logs, data), and each would become a TIFF.
     static const QStringList extensions = {
         // Word, its templates and macro-enabled variants
-        QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("docm"),
-        QStringLiteral("dot"), QStringLiteral("dotx"), QStringLiteral("dotm"),
+        QStringLiteral("doc"),
+        QStringLiteral("docx"),
+        QStringLiteral("docm"),
+        QStringLiteral("dot"),
+        QStringLiteral("dotx"),
+        QStringLiteral("dotm"),
         // OpenDocument text, its template and the flat XML form
-        QStringLiteral("odt"), QStringLiteral("ott"), QStringLiteral("fodt"),
+        QStringLiteral("odt"),
+        QStringLiteral("ott"),
+        QStringLiteral("fodt"),
         QStringLiteral("rtf"),
         // older and other word processors the engine reads
-        QStringLiteral("wps"), QStringLiteral("wpd"), QStringLiteral("wri"),
-        QStringLiteral("sxw"), QStringLiteral("stw"), QStringLiteral("abw"),
-        QStringLiteral("zabw"), QStringLiteral("lwp"), QStringLiteral("hwp"),
+        QStringLiteral("wps"),
+        QStringLiteral("wpd"),
+        QStringLiteral("wri"),
+        QStringLiteral("sxw"),
+        QStringLiteral("stw"),
+        QStringLiteral("abw"),
+        QStringLiteral("zabw"),
+        QStringLiteral("lwp"),
+        QStringLiteral("hwp"),
     };
     return extensions;
 }

@@ -22,7 +22,7 @@ bool hiddenName(QString path)
     return name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
-} // namespace
+}  // namespace
 
 int FileAttributes(const QString& path)
 {

@@ -6,11 +6,11 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -32,7 +32,7 @@ bool opensAsRegularFile(int folderFd, const char* name, bool listedAsRegular = f
     return regular;
 }
 
-} // namespace
+}  // namespace
 
 bool FileExistsByOpen(const QString& path)
 {
@@ -53,8 +53,8 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
         // What the wildcard search gives for a folder it cannot see into: no names.
         if (errno == ENOENT || errno == ENOTDIR || errno == EACCES)
             return {};
-        throw StepError(QStringLiteral("Could not list the folder \"%1\": %2.")
-                            .arg(prefix, ErrnoText(errno)));
+        throw StepError(
+            QStringLiteral("Could not list the folder \"%1\": %2.").arg(prefix, ErrnoText(errno)));
     }
     const int fd = ::dirfd(dir);
 
@@ -69,8 +69,8 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
             // A name that does not survive the trip to text and back could not be opened by
             // the caller, so it is left out like a file that does not open. Plain ASCII always
             // does.
-            if ((quick == 1 || (wildcard.matches(name) &&
-                                QFile::encodeName(name) == entry->d_name)) &&
+            if ((quick == 1 ||
+                 (wildcard.matches(name) && QFile::encodeName(name) == entry->d_name)) &&
                 opensAsRegularFile(fd, entry->d_name, entry->d_type == DT_REG))
                 names << name;
         }
@@ -79,7 +79,7 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
     const int error = errno;
     ::closedir(dir);
     if (error != 0)
-        throw StepError(QStringLiteral("Could not list the folder \"%1\": %2.")
-                            .arg(prefix, ErrnoText(error)));
+        throw StepError(
+            QStringLiteral("Could not list the folder \"%1\": %2.").arg(prefix, ErrnoText(error)));
     return names;
 }

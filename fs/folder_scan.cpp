@@ -6,20 +6,21 @@
 
 #include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const QString kProcedure = QStringLiteral("WrenfoldTitle2021/08/31.AddFolder.GetSubDirectories2016");
+const QString kProcedure =
+    QStringLiteral("WrenfoldTitle2021/08/31.AddFolder.GetSubDirectories2016");
 
 // The error numbers the walk tells apart: such entries are dropped, any other failure keeps them.
 constexpr int kPermissionDenied = 70;
@@ -34,8 +35,7 @@ public:
     ScanError(int systemError, const QString& path)
         : StepError(QStringLiteral("%1: \"%2\"").arg(ErrnoText(systemError), path)),
           number(numberOf(systemError))
-    {
-    }
+    {}
     const int number;
 
 private:
@@ -110,8 +110,7 @@ class ScanPass {
 public:
     ScanPass(Prompts& prompts, std::vector<FolderNode>& nodes)
         : trap_(prompts, kProcedure), nodes_(nodes)
-    {
-    }
+    {}
 
     // Walks `folders` and returns the sub-folders found, in order. Entries whose listing is
     // refused or whose path vanished are removed from `folders`.
@@ -259,9 +258,9 @@ private:
         try {
             body();
         } catch (const ScanError& e) {
-            throw EndOfEntry{e.number};
+            throw EndOfEntry {e.number};
         } catch (...) {
-            throw EndOfEntry{0};
+            throw EndOfEntry {0};
         }
     }
 
@@ -272,9 +271,9 @@ private:
         try {
             return condition();
         } catch (const ScanError& e) {
-            throw EndOfEntry{e.number};
+            throw EndOfEntry {e.number};
         } catch (...) {
-            throw EndOfEntry{0};
+            throw EndOfEntry {0};
         }
     }
 
@@ -283,7 +282,7 @@ private:
     bool listing_ = false;
 };
 
-} // namespace
+}  // namespace
 
 void GetSubDirectories2016(QStringList& folders, bool recurse, Prompts& prompts)
 {

@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -34,7 +34,7 @@ QString collapsePairs(QStringView text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QString GetSpecialFolderWithSlash()
 {
@@ -60,10 +60,7 @@ bool FolderExists(const QString& path)
     return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QString GetFileName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(kPathSeparator) + 1);
-}
+QString GetFileName(const QString& path) { return path.mid(path.lastIndexOf(kPathSeparator) + 1); }
 
 QString GetFolderOfPath(const QString& path)
 {
@@ -107,10 +104,10 @@ void ForceDeleteFile(const QString& path)
     // The file's own permissions do not matter for deletion here, only the folder's.
     const QByteArray native = NativePath(path);
     if (native.isEmpty())
-        throw StepError(QStringLiteral("Could not delete \"%1\": not a valid file name.").arg(path));
-    if (::unlink(native.constData()) != 0)
         throw StepError(
-            QStringLiteral("Could not delete \"%1\": %2.").arg(path, ErrnoText(errno)));
+            QStringLiteral("Could not delete \"%1\": not a valid file name.").arg(path));
+    if (::unlink(native.constData()) != 0)
+        throw StepError(QStringLiteral("Could not delete \"%1\": %2.").arg(path, ErrnoText(errno)));
 }
 
 void LetEventsRun()

@@ -1,8 +1,8 @@
 #include "wildcard.h"
 
-#include <clocale>
 #include <fnmatch.h>
 #include <locale.h>
+#include <clocale>
 
 namespace {
 
@@ -50,7 +50,7 @@ bool isAscii(QStringView text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 WildcardPattern::WildcardPattern(const QString& pattern)
     : folded_(fnmatchForm(pattern.toCaseFolded().toUtf8())),

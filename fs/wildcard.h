@@ -16,7 +16,7 @@ public:
     int matchesAscii(const char* name) const;
 
 private:
-    QByteArray folded_;     // the case-folded pattern as UTF-8, in fnmatch's form
-    QByteArray ascii_;      // the pattern in fnmatch's form; empty unless it is plain ASCII
+    QByteArray folded_;  // the case-folded pattern as UTF-8, in fnmatch's form
+    QByteArray ascii_;   // the pattern in fnmatch's form; empty unless it is plain ASCII
     bool everything_;
 };

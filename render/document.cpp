@@ -66,8 +66,8 @@ void CheckReadableFile(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        throw Failure(QM_CANNOT_OPEN, errno == ENOENT ? std::string("the file does not exist")
-                                                      : ErrnoText(errno));
+        throw Failure(QM_CANNOT_OPEN,
+                      errno == ENOENT ? std::string("the file does not exist") : ErrnoText(errno));
     if (S_ISDIR(st.st_mode))
         throw Failure(QM_CANNOT_OPEN, "it is a folder, not a document");
     if (!S_ISREG(st.st_mode))
@@ -113,21 +113,23 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
                           "the document is password-protected; remove the password and try again");
         // The engine's own error names its internals ("loadComponentFromURL returned an empty
         // reference"), which tell the user nothing.
-        throw Failure(QM_CANNOT_OPEN, "the converter cannot read it as a document: it is "
-                                      "damaged, or in a format the converter does not know");
+        throw Failure(QM_CANNOT_OPEN,
+                      "the converter cannot read it as a document: it is "
+                      "damaged, or in a format the converter does not know");
     }
     BumpProgress();
     const int type = document->doc->getDocumentType();
     if (type != LOK_DOCTYPE_TEXT)
-        throw Failure(QM_CANNOT_OPEN, std::string("it is ") + KindOf(type) +
-                                          ", not a word-processor document");
+        throw Failure(QM_CANNOT_OPEN,
+                      std::string("it is ") + KindOf(type) + ", not a word-processor document");
     // Authors of tracked changes and comments get their colours in the order the engine first
     // meets them, over the life of the process: such a document is painted as it prints alone
     // only by a fresh engine.
     const bool has_authors = HasTrackedChangesOrComments(*document->doc);
     if (has_authors && engine.DocumentsLoaded() > 1)
-        throw Failure(QM_FRESH_ENGINE_NEEDED, "the document has tracked changes or comments; it "
-                                              "is converted by a fresh engine");
+        throw Failure(QM_FRESH_ENGINE_NEEDED,
+                      "the document has tracked changes or comments; it "
+                      "is converted by a fresh engine");
     document->doc->initializeForRendering(kRenderingArguments);
     engine.UpdateFieldsAsPrinting(*document->doc);
     char* rects = document->doc->getPartPageRectangles();
@@ -163,14 +165,14 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         const PageRect& rect = document.pages[first + i];
         const int lines = PlacementFor(rect, options).paint_height;
         if (options.fax != QM_FAX_NONE && FaxPageTooLong(lines, options.y_dpi))
-            throw Failure(QM_RENDER_FAILED,
-                          "page " + std::to_string(first + i + 1) + " would be " +
-                              std::to_string(FaxPageMillimetres(lines, options.y_dpi)) +
-                              " mm long as a fax page, longer than the " +
-                              std::to_string(FaxPageMillimetres(FaxMaxLines(options.y_dpi),
-                                                                options.y_dpi)) +
-                              " mm (B4) fax sends; pages are not cut, so convert the document "
-                              "without fax output");
+            throw Failure(
+                QM_RENDER_FAILED,
+                "page " + std::to_string(first + i + 1) + " would be " +
+                    std::to_string(FaxPageMillimetres(lines, options.y_dpi)) +
+                    " mm long as a fax page, longer than the " +
+                    std::to_string(FaxPageMillimetres(FaxMaxLines(options.y_dpi), options.y_dpi)) +
+                    " mm (B4) fax sends; pages are not cut, so convert the document "
+                    "without fax output");
         const uint64_t bytes = PageImageBytes(rect, options.x_dpi, options.y_dpi);
         if (bytes > kMaxPageImageBytes || rect.width > INT_MAX || rect.height > INT_MAX)
             throw Failure(QM_RENDER_FAILED,
@@ -189,8 +191,8 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
         const PagePlacement placement = PlacementFor(rect, options);
-        largest += LargestPageBytes(placement.image_width, placement.paint_height,
-                                    options.color_mode);
+        largest +=
+            LargestPageBytes(placement.image_width, placement.paint_height, options.color_mode);
     }
     description.big_tiff = NeedsBigTiff(largest);
     // The output must not be the document itself under another name.

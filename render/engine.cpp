@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "engine_profile.h"
 #include "failure.h"
@@ -67,8 +67,8 @@ int Engine::Run(qm_job job, void* user)
         throw Failure(QM_ENGINE_UNAVAILABLE, "the engine can be started only once per process");
     started_ = true;
 
-    const OfficeLocation office = LocateOffice(std::getenv("QUILLMARK_OFFICE_DIR"),
-                                               StandardOfficeDirs());
+    const OfficeLocation office =
+        LocateOffice(std::getenv("QUILLMARK_OFFICE_DIR"), StandardOfficeDirs());
     if (office.program_dir.empty())
         throw Failure(QM_ENGINE_UNAVAILABLE, office.error);
 
@@ -90,8 +90,8 @@ int Engine::Run(qm_job job, void* user)
         LibreOfficeKit* kit =
             lok_init_2(office.program_dir.c_str(), FileUrlFromPath(profile.dir).c_str());
         if (!kit || kit->pClass->nSize == 0)
-            throw Failure(QM_ENGINE_UNAVAILABLE, "LibreOffice in \"" + office.program_dir +
-                                                     "\" did not start");
+            throw Failure(QM_ENGINE_UNAVAILABLE,
+                          "LibreOffice in \"" + office.program_dir + "\" did not start");
         office_ = new lok::Office(kit);  // never destroyed: the process ends instead
         BumpProgress();
         office_->setOptionalFeatures(LOK_FEATURE_DOCUMENT_PASSWORD |
@@ -142,7 +142,8 @@ int Engine::OnPoll(void* self, int timeout_us)
         engine->idle_ = Idle::kReached;
         engine->changed_.notify_all();
     }
-    const auto limit = std::chrono::microseconds(timeout_us < 0 ? 100000 : std::min(timeout_us, 100000));
+    const auto limit =
+        std::chrono::microseconds(timeout_us < 0 ? 100000 : std::min(timeout_us, 100000));
     engine->changed_.wait_for(lock, limit, [engine] {
         return engine->woken_ || engine->job_done_ || engine->idle_ == Idle::kRequested;
     });

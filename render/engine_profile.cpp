@@ -29,8 +29,8 @@ constexpr int kProfileRevision = 2;
 
 // Items of the engine's colour scheme that draw on-screen aids into painted pages.
 const char* const kHiddenScreenMarks[] = {
-    "DocBoundaries",       "TableBoundaries",  "WriterIdxShadings",       "Shadow",
-    "WriterFieldShadings", "ObjectBoundaries", "WriterSectionBoundaries", "Links",
+    "DocBoundaries",       "TableBoundaries",    "WriterIdxShadings",       "Shadow",
+    "WriterFieldShadings", "ObjectBoundaries",   "WriterSectionBoundaries", "Links",
     "LinksVisited",        "WriterDirectCursor",
 };
 
@@ -175,8 +175,9 @@ std::vector<std::string> ProfileItems(const std::string& office_version)
     add(Item("/org.openoffice.Office.Recovery/RecoveryInfo", "Enabled", "false"));
     add(Item("/org.openoffice.Office.Linguistic/SpellChecking", "IsSpellAuto", "false"));
     add(Item("/org.openoffice.Office.UI/ColorScheme", "CurrentColorScheme", "LibreOffice"));
-    const std::string scheme = "/org.openoffice.Office.UI/ColorScheme/ColorSchemes/"
-                               "org.openoffice.Office.UI:ColorScheme['LibreOffice']/";
+    const std::string scheme =
+        "/org.openoffice.Office.UI/ColorScheme/ColorSchemes/"
+        "org.openoffice.Office.UI:ColorScheme['LibreOffice']/";
     for (const char* mark : kHiddenScreenMarks)
         add(Item(scheme + mark, "IsVisible", "false"));
     // Replacements the engine applies everywhere, printing included, before it looks for fonts.
@@ -198,8 +199,9 @@ bool HoldsSettings(const std::string& xcu, const std::vector<std::string>& items
         lines.push_back(std::string_view(xcu).substr(at, end - at));
         at = end + 1;
     }
-    if (lines.size() < 3 || lines[0] != kXmlDeclaration || lines[1].substr(0, 11) != "<oor:items " ||
-        lines[1].back() != '>' || lines.back() != kItemsEnd)
+    if (lines.size() < 3 || lines[0] != kXmlDeclaration ||
+        lines[1].substr(0, 11) != "<oor:items " || lines[1].back() != '>' ||
+        lines.back() != kItemsEnd)
         return false;
     std::unordered_map<std::string_view, int> counts;
     for (size_t i = 2; i + 1 < lines.size(); ++i) {
@@ -301,8 +303,8 @@ void PrepareProfile(const std::string& profile_dir, const std::string& office_ve
         // The engine may have run on this profile without our settings: keep nothing it wrote.
         RemoveTree(user);
         if (const std::error_code error = MakeFolders(user))
-            throw Failure(QM_ENGINE_UNAVAILABLE, "cannot create the engine profile \"" + user +
-                                                     "\": " + error.message());
+            throw Failure(QM_ENGINE_UNAVAILABLE,
+                          "cannot create the engine profile \"" + user + "\": " + error.message());
     }
     WriteProfileFile(xcu_path, settings);
     WriteProfileFile(stamp_path, stamp);
@@ -315,8 +317,8 @@ ProfileChoice ChooseProfile(const std::string& cache_root, const std::string& pr
         // One cached profile per engine running at once: several workers side by side each
         // take the first free one instead of paying for a fresh profile.
         for (int slot = 0; slot < kCachedProfileSlots; ++slot) {
-            const std::string name =
-                slot == 0 ? std::string("engine-profile") : "engine-profile-" + std::to_string(slot);
+            const std::string name = slot == 0 ? std::string("engine-profile")
+                                               : "engine-profile-" + std::to_string(slot);
             const std::string lock_path = cache_root + "/" + name + ".lock";
             const int fd =
                 ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -4,9 +4,6 @@
 
 namespace qm {
 
-std::string ErrnoText(int error)
-{
-    return std::generic_category().message(error);
-}
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 }  // namespace qm

@@ -10,7 +10,8 @@ namespace qm {
 class Failure : public std::runtime_error {
 public:
     Failure(qm_status status, const std::string& message)
-        : std::runtime_error(message), status_(status) {}
+        : std::runtime_error(message), status_(status)
+    {}
     qm_status status() const { return status_; }
 
 private:

@@ -45,8 +45,9 @@ PagePlacement PlacementFor(const PageRect& rect, const qm_image_options& options
              static_cast<unsigned __int128>(rect.width) * options.x_dpi) /
             (static_cast<unsigned __int128>(rect.width) * options.x_dpi * 2);
         placement.paint_width = kFaxLineWidth;
-        placement.paint_height =
-            height < 1 ? 1 : height > INT_MAX ? INT_MAX : static_cast<int>(height);
+        placement.paint_height = height < 1         ? 1
+                                 : height > INT_MAX ? INT_MAX
+                                                    : static_cast<int>(height);
     }
     placement.image_width = kFaxLineWidth;
     placement.x_offset = (kFaxLineWidth - placement.paint_width) / 2;
@@ -81,10 +82,10 @@ void CheckFaxOptions(const qm_image_options& options)
                       std::string("fax pages are black and white; the colour mode asked for is ") +
                           (options.color_mode == QM_COLOR_GRAY ? "grey" : "colour"));
     if (options.x_dpi != kFaxXDpi || (options.y_dpi != 196 && options.y_dpi != 98))
-        throw Failure(QM_BAD_ARGUMENT, "fax pages are 204x196 dpi (fine) or 204x98 dpi (normal); "
-                                       "the resolution asked for is " +
-                                           std::to_string(options.x_dpi) + "x" +
-                                           std::to_string(options.y_dpi));
+        throw Failure(QM_BAD_ARGUMENT,
+                      "fax pages are 204x196 dpi (fine) or 204x98 dpi (normal); "
+                      "the resolution asked for is " +
+                          std::to_string(options.x_dpi) + "x" + std::to_string(options.y_dpi));
 }
 
 }  // namespace qm

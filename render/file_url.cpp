@@ -21,8 +21,8 @@ std::string FileUrlFromPath(const std::string& absolute_path)
     std::string url = "file://";
     for (unsigned char c : absolute_path) {
         const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                          c == '~' || c == '/';
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
         if (keep) {
             url += static_cast<char>(c);
         } else {

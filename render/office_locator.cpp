@@ -19,8 +19,7 @@ static bool IsFile(const std::string& path)
 bool IsOfficeProgramDir(const std::string& dir)
 {
     // Distributions build LibreOffice either merged or as separate libraries.
-    return !dir.empty() &&
-           (IsFile(dir + "/libmergedlo.so") || IsFile(dir + "/libsofficeapp.so"));
+    return !dir.empty() && (IsFile(dir + "/libmergedlo.so") || IsFile(dir + "/libsofficeapp.so"));
 }
 
 std::vector<std::string> StandardOfficeDirs()
@@ -54,14 +53,16 @@ OfficeLocation LocateOffice(const char* override_dir, const std::vector<std::str
             return {dir + "/program", {}};
         if (IsOfficeProgramDir(dir))
             return {dir, {}};
-        return {{}, "QUILLMARK_OFFICE_DIR is \"" + std::string(override_dir) +
-                        "\", which holds no LibreOffice installation"};
+        return {{},
+                "QUILLMARK_OFFICE_DIR is \"" + std::string(override_dir) +
+                    "\", which holds no LibreOffice installation"};
     }
     for (const std::string& dir : standard)
         if (IsOfficeProgramDir(dir))
             return {dir, {}};
-    return {{}, "LibreOffice is not installed (looked in /usr/lib/libreoffice, /usr/lib64/libreoffice "
-                "and /opt/libreoffice*; set QUILLMARK_OFFICE_DIR to its folder)"};
+    return {{},
+            "LibreOffice is not installed (looked in /usr/lib/libreoffice, /usr/lib64/libreoffice "
+            "and /opt/libreoffice*; set QUILLMARK_OFFICE_DIR to its folder)"};
 }
 
 std::string InstalledOfficeVersion(const std::string& program_dir)

@@ -27,8 +27,8 @@ std::vector<PageRect> ParsePageRects(const std::string& text)
     while (std::getline(items, item, ';')) {
         PageRect r;
         char tail = 0;
-        if (std::sscanf(item.c_str(), " %ld , %ld , %ld , %ld %c", &r.x, &r.y, &r.width,
-                        &r.height, &tail) == 4) {
+        if (std::sscanf(item.c_str(), " %ld , %ld , %ld , %ld %c", &r.x, &r.y, &r.width, &r.height,
+                        &tail) == 4) {
             r.width = Magnitude(r.width);
             r.height = Magnitude(r.height);
             rects.push_back(r);

@@ -13,7 +13,7 @@ struct PageImage {
     int width = 0;
     int height = 0;
     int color_mode = QM_COLOR_RGB;
-    int fax = QM_FAX_NONE;  // a fax coding: 1-bit rows, encoded as that coding asks
+    int fax = QM_FAX_NONE;      // a fax coding: 1-bit rows, encoded as that coding asks
     std::vector<uint8_t> rows;  // height rows of RowBytes(width, color_mode) bytes
 };
 

@@ -1,8 +1,8 @@
 #include "temp_folder.h"
 
 #include <ftw.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +42,8 @@ std::string BaseTempFolder(std::string* passed_over)
         if (why.empty())
             return value;
         if (passed_over)
-            *passed_over += std::string("; ") + name + " (\"" + value + "\") was passed over: " + why;
+            *passed_over +=
+                std::string("; ") + name + " (\"" + value + "\") was passed over: " + why;
     }
     return "/tmp";
 }
@@ -64,8 +65,8 @@ std::string MakePrivateFolder(const std::string& base, const std::string& prefix
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))  // mkdtemp creates it 0700
-        throw Failure(QM_ENGINE_UNAVAILABLE, "cannot create a temporary folder in \"" + base +
-                                                 "\": " + ErrnoText(errno));
+        throw Failure(QM_ENGINE_UNAVAILABLE,
+                      "cannot create a temporary folder in \"" + base + "\": " + ErrnoText(errno));
     return buffer.data();
 }
 

@@ -39,7 +39,8 @@ struct MemoryFile {
 tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t size)
 {
     auto* f = static_cast<MemoryFile*>(h);
-    const uint64_t n = std::min<uint64_t>(size, f->pos < f->bytes.size() ? f->bytes.size() - f->pos : 0);
+    const uint64_t n =
+        std::min<uint64_t>(size, f->pos < f->bytes.size() ? f->bytes.size() - f->pos : 0);
     std::memcpy(buf, f->bytes.data() + f->pos, n);
     f->pos += n;
     return static_cast<tsize_t>(n);
@@ -127,9 +128,9 @@ bool SetImageTags(TIFF* tif, const EncodedPage& page)
               TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bw ? 1 : 8) &&
               TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                           rgb ? PHOTOMETRIC_RGB
-                               : (bw ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)) &&
+              TIFFSetField(
+                  tif, TIFFTAG_PHOTOMETRIC,
+                  rgb ? PHOTOMETRIC_RGB : (bw ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)) &&
               TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
               TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionFor(page.color_mode, page.fax)) &&
               TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.rows_per_strip);
@@ -181,8 +182,8 @@ EncodedPage EncodePage(const PageImage& page)
     const std::string message = LastTiffMessage();
     TIFFCleanup(tif);
     if (!ok)
-        throw Failure(QM_RENDER_FAILED, "cannot compress page " + std::to_string(page.index + 1) +
-                                            ": " + message);
+        throw Failure(QM_RENDER_FAILED,
+                      "cannot compress page " + std::to_string(page.index + 1) + ": " + message);
     return out;
 }
 

@@ -128,7 +128,8 @@ std::string PartialName(const std::string& name, unsigned random)
     const size_t room = kNameMax - std::strlen("..12345678.part");
     size_t keep = std::min(name.size(), room);
     // Never half a UTF-8 character: the pool matches names as text.
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", random);
@@ -143,10 +144,7 @@ uint64_t LargestPageBytes(int width, int height, int color_mode)
     return raw + raw / 256 + 64 * 1024;
 }
 
-bool NeedsBigTiff(uint64_t largest_file_bytes)
-{
-    return largest_file_bytes > 0xFFFFFFFFull;
-}
+bool NeedsBigTiff(uint64_t largest_file_bytes) { return largest_file_bytes > 0xFFFFFFFFull; }
 
 TiffOutputFile::TiffOutputFile(const std::string& final_path, TiffDescription description,
                                const FileId* input, bool unnamed)
@@ -228,8 +226,8 @@ void TiffOutputFile::CreateNamed()
             temp_name_.clear();
             if (error != EEXIST) {
                 Discard();
-                throw Failure(QM_CANNOT_WRITE, "cannot create a file in \"" + folder_ +
-                                                   "\": " + ErrnoText(error));
+                throw Failure(QM_CANNOT_WRITE,
+                              "cannot create a file in \"" + folder_ + "\": " + ErrnoText(error));
             }
         }
     }
@@ -240,10 +238,7 @@ void TiffOutputFile::CreateNamed()
     RememberPartial(folder_fd_, temp_name_);
 }
 
-TiffOutputFile::~TiffOutputFile()
-{
-    Discard();
-}
+TiffOutputFile::~TiffOutputFile() { Discard(); }
 
 void TiffOutputFile::Discard()
 {
@@ -276,17 +271,15 @@ void TiffOutputFile::Fail(const std::string& what)
 void TiffOutputFile::WritePage(const EncodedPage& page)
 {
     const auto pages = static_cast<uint16_t>(std::min(description_.total_pages, 65535));
-    bool ok =
-        SetImageTags(tif_, page) &&
-        TIFFSetField(tif_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
-        TIFFSetField(tif_, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min(page.index, 65535)),
-                     pages) &&
-        TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-        TIFFSetField(tif_, TIFFTAG_XRESOLUTION, static_cast<float>(description_.x_dpi)) &&
-        TIFFSetField(tif_, TIFFTAG_YRESOLUTION, static_cast<float>(description_.y_dpi)) &&
-        TIFFSetField(tif_, TIFFTAG_SOFTWARE, description_.software.c_str()) &&
-        TIFFSetField(tif_, TIFFTAG_DATETIME, description_.date_time.c_str()) &&
-        TIFFSetField(tif_, TIFFTAG_DOCUMENTNAME, description_.document_name.c_str());
+    bool ok = SetImageTags(tif_, page) && TIFFSetField(tif_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
+              TIFFSetField(tif_, TIFFTAG_PAGENUMBER,
+                           static_cast<uint16_t>(std::min(page.index, 65535)), pages) &&
+              TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+              TIFFSetField(tif_, TIFFTAG_XRESOLUTION, static_cast<float>(description_.x_dpi)) &&
+              TIFFSetField(tif_, TIFFTAG_YRESOLUTION, static_cast<float>(description_.y_dpi)) &&
+              TIFFSetField(tif_, TIFFTAG_SOFTWARE, description_.software.c_str()) &&
+              TIFFSetField(tif_, TIFFTAG_DATETIME, description_.date_time.c_str()) &&
+              TIFFSetField(tif_, TIFFTAG_DOCUMENTNAME, description_.document_name.c_str());
     for (size_t s = 0; ok && s < page.strips.size(); ++s)
         ok = TIFFWriteRawStrip(tif_, static_cast<uint32_t>(s),
                                const_cast<uint8_t*>(page.strips[s].data()),

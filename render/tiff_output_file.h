@@ -18,8 +18,8 @@ struct TiffDescription {
     std::string date_time;      // DateTime, "YYYY:MM:DD HH:MM:SS"
     int x_dpi = 200;
     int y_dpi = 200;
-    int total_pages = 0;        // second value of PageNumber
-    bool big_tiff = false;      // 64-bit offsets, for files that may pass 4 GiB
+    int total_pages = 0;    // second value of PageNumber
+    bool big_tiff = false;  // 64-bit offsets, for files that may pass 4 GiB
 };
 
 // The most bytes one page can take in the file: its pixels uncompressed, at a byte per sample
@@ -70,7 +70,6 @@ private:
     int fd_ = -1;
     int write_errno_ = 0;
     TIFF* tif_ = nullptr;
-
 };
 
 // The half-written file of this process, if it has a name, for a watchdog that ends the

@@ -26,7 +26,7 @@ QString samplesFolder(const ProgramContext& ctx)
     return ctx.programFolder + kPathSeparator + QStringLiteral("Samples");
 }
 
-} // namespace
+}  // namespace
 
 QString EncodeWithKey(const QString& text, const QString& key)
 {
@@ -52,7 +52,8 @@ QString DecodeWithKey(const QString& text, const QString& key)
     const QByteArray scrambled = text.toLatin1();
     QByteArray out(scrambled.size(), '\0');
     for (qsizetype i = 0; i < scrambled.size(); ++i) {
-        int v = static_cast<unsigned char>(scrambled[i]) - static_cast<unsigned char>(k[i % k.size()]);
+        int v =
+            static_cast<unsigned char>(scrambled[i]) - static_cast<unsigned char>(k[i % k.size()]);
         if (v < 1)
             v += kTop;
         out[i] = static_cast<char>(v);
@@ -68,8 +69,7 @@ void RecordSampleFiles(ProgramContext& ctx)
     for (const QString& name : ListFilesInFolder(folder, QStringLiteral("*.*")))
         paths << folder + kPathSeparator + name;
     const QString plain = paths.join(QLatin1Char('|'));
-    ctx.settings.write(SettingKey::Snapshot,
-                       EncodeWithKey(plain, QString::fromLatin1(kSampleKey)));
+    ctx.settings.write(SettingKey::Snapshot, EncodeWithKey(plain, QString::fromLatin1(kSampleKey)));
 }
 
 bool IsPathInList(const QTreeWidget& list, const QString& path)
@@ -91,7 +91,7 @@ void LoadSampleFiles(ProgramContext& ctx, QTreeWidget& list)
 {
     for (const QString& item : RecordedSampleFiles(ctx))
         if (FileExists(item) && !IsPathInList(list, item))
-            list.addTopLevelItem(new QTreeWidgetItem(QStringList{item}));
+            list.addTopLevelItem(new QTreeWidgetItem(QStringList {item}));
 
     if (ctx.prompts.question(
             QStringLiteral("Would you like this software to open the folder where these sample "

@@ -27,7 +27,7 @@ void paintBackground(QWidget* w, const QColor& colour)
     w->setAutoFillBackground(true);
 }
 
-} // namespace
+}  // namespace
 
 QString SkinFilePath(const QString& programFolder)
 {
@@ -43,8 +43,8 @@ void ApplySkin(QWidget* window, const QString& programFolder)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw StepError(QStringLiteral("Cannot read the skin file %1: %2")
-                            .arg(path, file.errorString()));
+        throw StepError(
+            QStringLiteral("Cannot read the skin file %1: %2").arg(path, file.errorString()));
     const QString sheet = QString::fromUtf8(file.readAll());
 
     // The platform's own button face, not whatever the window was given in its design.

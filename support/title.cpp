@@ -10,7 +10,7 @@ QString& storedTitle()
     return title;
 }
 
-} // namespace
+}  // namespace
 
 QString ShortTitleOf(const QString& fullName)
 {
@@ -27,12 +27,6 @@ QString ShortTitleOf(const QString& fullName)
     return title;
 }
 
-void SetApplicationTitle()
-{
-    storedTitle() = ShortTitleOf(kProductName);
-}
+void SetApplicationTitle() { storedTitle() = ShortTitleOf(kProductName); }
 
-QString ApplicationTitle()
-{
-    return storedTitle();
-}
+QString ApplicationTitle() { return storedTitle(); }

@@ -45,9 +45,11 @@ TEST(ApplicationTitle, CutsWordsFromTheEnd)
 
 TEST(FolderPicker, AnswersHaveNoTrailingSeparatorExceptTheRoot)
 {
-    const std::pair<QString, QString> cases[] = {
-        {"", ""}, {"/", "/"}, {"/home/u/out", "/home/u/out"}, {"/home/u/out/", "/home/u/out"},
-        {"/home/u/my docs", "/home/u/my docs"}};
+    const std::pair<QString, QString> cases[] = {{"", ""},
+                                                 {"/", "/"},
+                                                 {"/home/u/out", "/home/u/out"},
+                                                 {"/home/u/out/", "/home/u/out"},
+                                                 {"/home/u/my docs", "/home/u/my docs"}};
     for (const auto& [chosen, answer] : cases)
         EXPECT_EQ(FolderPickerPath(chosen), answer) << chosen.toStdString();
 }
@@ -64,8 +66,8 @@ struct SkinWindow {
 
     SkinWindow()
     {
-        for (QWidget* w : std::initializer_list<QWidget*>{&window, option, check, frame, label,
-                                                          button, edit}) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*> {&window, option, check, frame, label, button, edit}) {
             QPalette p = w->palette();
             p.setColor(QPalette::Window, Qt::white);
             w->setPalette(p);
@@ -100,11 +102,11 @@ TEST(Skin, OnlyARegularSkinFileChangesTheWindow)
 
         EXPECT_EQ(w.window.styleSheet(), c.skinned ? QString::fromUtf8(sheet) : QString());
         const QColor expected = c.skinned ? buttonFace : white;
-        for (QWidget* treated : std::initializer_list<QWidget*>{&w.window, w.option, w.check,
-                                                                w.frame, w.label})
+        for (QWidget* treated :
+             std::initializer_list<QWidget*> {&w.window, w.option, w.check, w.frame, w.label})
             EXPECT_EQ(treated->palette().color(QPalette::Window), expected)
                 << treated->metaObject()->className();
-        for (QWidget* untouched : std::initializer_list<QWidget*>{w.button, w.edit})
+        for (QWidget* untouched : std::initializer_list<QWidget*> {w.button, w.edit})
             EXPECT_EQ(untouched->palette().color(QPalette::Window), white)
                 << untouched->metaObject()->className();
     }
@@ -119,8 +121,8 @@ TEST_F(ShippedSkin, WindowTakesTheShippedSkinWithoutParseErrors)
 
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type != QtDebugMsg)
                 warnings << text;
         });

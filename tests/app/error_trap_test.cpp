@@ -15,7 +15,7 @@ QString expectedReport(const QString& description, int line)
 
 void fail() { throw StepError(QStringLiteral("File not found")); }
 
-} // namespace
+}  // namespace
 
 TEST(ErrorReport, TextIsExact)
 {
@@ -53,84 +53,89 @@ TEST_P(ErrorTrapTable, ReportsAndGoesOnAsDescribed)
 
 INSTANTIATE_TEST_SUITE_P(
     Procedures, ErrorTrapTable,
-    ::testing::Values(
-        TrapCase{"FirstStepFailsThenSecondRuns",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     t.step(100, [&] { fail(); tr << "never"; });
-                     t.step(102, [&] { tr << "102"; });
-                 },
-                 {"102"},
-                 {100}},
-        TrapCase{"TwoFailingStepsTwoReports",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     t.step(100, [&] { fail(); });
-                     t.step(102, [&] { tr << "102"; });
-                     t.step(104, [&] { fail(); });
-                     t.step(106, [&] { tr << "106"; });
-                 },
-                 {"102", "106"},
-                 {100, 104}},
-        TrapCase{"FailedValueKeepsOldValue",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     QString value = "old";
-                     t.step(100, [&] { value = (fail(), QString("new")); });
-                     t.step(102, [&] { tr << value; });
-                 },
-                 {"old"},
-                 {100}},
-        TrapCase{"FailingTestEntersTheBranch",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     if (t.test(106, [&]() -> bool { fail(); return false; }))
-                         tr << "inside";
-                     else
-                         tr << "else";
-                     t.step(108, [&] { tr << "after"; });
-                 },
-                 {"inside", "after"},
-                 {106}},
-        TrapCase{"PassingTestsChooseNormally",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     if (t.test(100, [] { return false; }))
-                         tr << "inside";
-                     if (t.test(102, [] { return true; }))
-                         tr << "second";
-                 },
-                 {"second"},
-                 {}},
-        TrapCase{"FailingLoopAdvanceLeavesTheLoop",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     int i = 1;
-                     while (t.loop(122, [&]() -> bool {
-                         if (i == 3)
-                             fail();
-                         return i <= 5;
-                     })) {
-                         t.step(124, [&] { tr << QString::number(i); });
-                         ++i;
-                     }
-                     t.step(152, [&] { tr << "after loop"; });
-                 },
-                 {"1", "2", "after loop"},
-                 {122}},
-        TrapCase{"FailureInsideTheLoopGoesOnWithTheNextRound",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     for (int i = 1; t.loop(122, [&] { return i <= 3; }); ++i) {
-                         t.step(124, [&] {
-                             if (i == 2)
-                                 fail();
-                             tr << QString::number(i);
-                         });
-                     }
-                 },
-                 {"1", "3"},
-                 {124}},
-        TrapCase{"CurrentLineIsTheLastStepBegun",
-                 [](ErrorTrap& t, QStringList& tr) {
-                     t.step(100, [] {});
-                     t.step(102, [&] { tr << QString::number(t.currentLine()); });
-                 },
-                 {"102"},
-                 {}}),
+    ::testing::Values(TrapCase {"FirstStepFailsThenSecondRuns",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    t.step(100, [&] {
+                                        fail();
+                                        tr << "never";
+                                    });
+                                    t.step(102, [&] { tr << "102"; });
+                                },
+                                {"102"},
+                                {100}},
+                      TrapCase {"TwoFailingStepsTwoReports",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    t.step(100, [&] { fail(); });
+                                    t.step(102, [&] { tr << "102"; });
+                                    t.step(104, [&] { fail(); });
+                                    t.step(106, [&] { tr << "106"; });
+                                },
+                                {"102", "106"},
+                                {100, 104}},
+                      TrapCase {"FailedValueKeepsOldValue",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    QString value = "old";
+                                    t.step(100, [&] { value = (fail(), QString("new")); });
+                                    t.step(102, [&] { tr << value; });
+                                },
+                                {"old"},
+                                {100}},
+                      TrapCase {"FailingTestEntersTheBranch",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    if (t.test(106, [&]() -> bool {
+                                            fail();
+                                            return false;
+                                        }))
+                                        tr << "inside";
+                                    else
+                                        tr << "else";
+                                    t.step(108, [&] { tr << "after"; });
+                                },
+                                {"inside", "after"},
+                                {106}},
+                      TrapCase {"PassingTestsChooseNormally",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    if (t.test(100, [] { return false; }))
+                                        tr << "inside";
+                                    if (t.test(102, [] { return true; }))
+                                        tr << "second";
+                                },
+                                {"second"},
+                                {}},
+                      TrapCase {"FailingLoopAdvanceLeavesTheLoop",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    int i = 1;
+                                    while (t.loop(122, [&]() -> bool {
+                                        if (i == 3)
+                                            fail();
+                                        return i <= 5;
+                                    })) {
+                                        t.step(124, [&] { tr << QString::number(i); });
+                                        ++i;
+                                    }
+                                    t.step(152, [&] { tr << "after loop"; });
+                                },
+                                {"1", "2", "after loop"},
+                                {122}},
+                      TrapCase {"FailureInsideTheLoopGoesOnWithTheNextRound",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    for (int i = 1; t.loop(122, [&] { return i <= 3; }); ++i) {
+                                        t.step(124, [&] {
+                                            if (i == 2)
+                                                fail();
+                                            tr << QString::number(i);
+                                        });
+                                    }
+                                },
+                                {"1", "3"},
+                                {124}},
+                      TrapCase {"CurrentLineIsTheLastStepBegun",
+                                [](ErrorTrap& t, QStringList& tr) {
+                                    t.step(100, [] {});
+                                    t.step(102, [&] { tr << QString::number(t.currentLine()); });
+                                },
+                                {"102"},
+                                {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorTrap, ForeignExceptionsAreReportedToo)

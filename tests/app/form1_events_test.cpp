@@ -39,7 +39,7 @@ const std::vector<Spot> kSurfaces = {
     {"ListView1", [](Form1& f) { return f.ListView1()->viewport(); }, {10, 10}},
 };
 
-} // namespace
+}  // namespace
 
 class Pointer : public FormFixture {};
 
@@ -111,7 +111,7 @@ std::string Describe(const QWidget* control)
            control->objectName().toStdString();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Pointer, HourglassShowsOverEveryControlWhichGetsItsOwnPointerBack)
 {
@@ -142,7 +142,7 @@ TEST_F(Pointer, APointerTheListChoosesWhileBusyShowsOnlyAfterwards)
 {
     Form1& f = start();
     QTreeWidget* list = f.ListView1();
-    list->addTopLevelItem(new QTreeWidgetItem(QStringList{"/a.doc"}));
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList {"/a.doc"}));
     QWidget* viewport = list->viewport();
     const QPoint onRow = list->visualItemRect(list->topLevelItem(0)).center();
     const auto mouse = [&](QEvent::Type type, Qt::MouseButtons buttons) {
@@ -231,7 +231,7 @@ TEST_F(Routing, ListMouseAndKeyEventsReachTheirHandlers)
     auto& f = start<RecordingForm>();
     QTreeWidget* list = f.ListView1();
     for (const char* text : {"/a.doc", "/b.doc", "/c.doc"})
-        list->addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+        list->addTopLevelItem(new QTreeWidgetItem(QStringList {text}));
     QWidget* viewport = list->viewport();
     const QPoint onB = list->visualItemRect(list->topLevelItem(1)).center();
     const QPoint onC = list->visualItemRect(list->topLevelItem(2)).center();
@@ -249,12 +249,11 @@ TEST_F(Routing, ListMouseAndKeyEventsReachTheirHandlers)
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
     QCoreApplication::sendEvent(list, &del);
 
-    EXPECT_EQ(f.calls, QStringList({"MouseDown", "ItemClick /b.doc selected",
-                                    QString("MouseMove %1,%2").arg(onC.x()).arg(onC.y()),
-                                    "MouseUp", "DblClick",
-                                    QString("KeyDown %1 %2")
-                                        .arg(int(Qt::Key_Delete))
-                                        .arg(int(Qt::ShiftModifier))}));
+    EXPECT_EQ(f.calls,
+              QStringList(
+                  {"MouseDown", "ItemClick /b.doc selected",
+                   QString("MouseMove %1,%2").arg(onC.x()).arg(onC.y()), "MouseUp", "DblClick",
+                   QString("KeyDown %1 %2").arg(int(Qt::Key_Delete)).arg(int(Qt::ShiftModifier))}));
     // A move with the button held moves nothing by itself: rows belong to the handlers.
     EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
     EXPECT_TRUE(prompts.calls.empty());
@@ -334,7 +333,7 @@ void DropOnList(Form1& f, const QString& path)
     QCoreApplication::sendEvent(viewport, &drop);
 }
 
-} // namespace
+}  // namespace
 
 // Closing during a conversion stops the run first: WindowRun.ClosingMidRunStopsTheRunCleanly.
 
@@ -354,7 +353,7 @@ TEST_F(Closing, ClosingDuringTheWalkOfADroppedFolderEndsTheProgramAtOnce)
             QTimer::singleShot(0, &f, [&f] { f.close(); });
             QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
             QApplication::exec();
-            std::exit(3); // not reached when closing ends the walk
+            std::exit(3);  // not reached when closing ends the walk
         },
         ::testing::ExitedWithCode(0), "");
 }

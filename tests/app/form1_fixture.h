@@ -7,12 +7,12 @@
 #include "settings.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
@@ -46,7 +46,10 @@ protected:
             s.write(key, value);
     }
     // The settings as a fresh reader sees them on disk.
-    QString stored(SettingKey key) const { return Settings(iniFile()).read(key, QStringLiteral("<absent>")); }
+    QString stored(SettingKey key) const
+    {
+        return Settings(iniFile()).read(key, QStringLiteral("<absent>"));
+    }
 
     void shipCursor()
     {
@@ -55,7 +58,8 @@ protected:
     }
 
     // Starts (or restarts) the program; Window may be a recording subclass.
-    template <typename Window = Form1> Window& start()
+    template <typename Window = Form1>
+    Window& start()
     {
         form.reset();
         settings = std::make_unique<Settings>(iniFile());

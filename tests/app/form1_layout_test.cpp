@@ -12,10 +12,7 @@
 
 namespace {
 
-int px(int twips)
-{
-    return qRound(twips / 15.0);
-}
+int px(int twips) { return qRound(twips / 15.0); }
 
 QString textOf(QWidget* w)
 {
@@ -32,7 +29,7 @@ struct ControlRow {
     const char* name;
     const char* parent;
     QString text;
-    int left, top, width, height; // twips
+    int left, top, width, height;  // twips
     qreal points;
 };
 
@@ -52,7 +49,7 @@ const std::vector<ControlRow> kLayout = {
     {"Option2", "Frame1", "Save results in folder of original file", 240, 1410, 3615, 255, 9},
 };
 
-} // namespace
+}  // namespace
 
 class Layout : public FormFixture {};
 

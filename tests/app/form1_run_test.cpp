@@ -20,7 +20,9 @@ bool WaitForPartialFile(const QString& folder)
 {
     for (int k = 0; k < 500; ++k) {
         QCoreApplication::processEvents();
-        if (!QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty())
+        if (!QDir(folder)
+                 .entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)
+                 .isEmpty())
             return true;
         QThread::msleep(10);
     }
@@ -31,10 +33,10 @@ class WindowRun : public FormFixture {
 protected:
     TempDir tmp;
     QString token = tmp.file(QStringLiteral("token"));
-    ScriptedRunClock clock{token};
-    ScopedEnv temp{"TEMP", QFile::encodeName(tmp.mkdir(QStringLiteral("temp")))};
-    ScopedEnv log{"QM_FAKE_LOG", QFile::encodeName(tmp.file(QStringLiteral("log")))};
-    ScopedEnv jobs{"QM_FAKE_JOBS", QFile::encodeName(tmp.file(QStringLiteral("jobs")))};
+    ScriptedRunClock clock {token};
+    ScopedEnv temp {"TEMP", QFile::encodeName(tmp.mkdir(QStringLiteral("temp")))};
+    ScopedEnv log {"QM_FAKE_LOG", QFile::encodeName(tmp.file(QStringLiteral("log")))};
+    ScopedEnv jobs {"QM_FAKE_JOBS", QFile::encodeName(tmp.file(QStringLiteral("jobs")))};
     QString out = tmp.mkdir(QStringLiteral("out"));
 
     Form1& startWindow()
@@ -58,7 +60,7 @@ protected:
     static void addRows(Form1& f, const QStringList& paths)
     {
         for (const QString& p : paths)
-            f.ListView1()->addTopLevelItem(new QTreeWidgetItem(QStringList{p}));
+            f.ListView1()->addTopLevelItem(new QTreeWidgetItem(QStringList {p}));
     }
     static void choose(QComboBox* combo, const QString& label)
     {
@@ -106,7 +108,8 @@ TEST_F(WindowRun, PageChoicesReachTheWorkerAndSurviveARestart)
     choose(f.Combo2(), QStringLiteral("600 dpi"));
     f.PushButton2()->click();
 
-    EXPECT_EQ(jobLines(), QStringList({QStringLiteral("bw 204 98 g4"), QStringLiteral("gray 600 600 -")}));
+    EXPECT_EQ(jobLines(),
+              QStringList({QStringLiteral("bw 204 98 g4"), QStringLiteral("gray 600 600 -")}));
     EXPECT_EQ(prompts.texts(QStringLiteral("message")),
               QStringList({QStringLiteral("Done."), QStringLiteral("Done.")}));
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/a.tiff")));
@@ -143,7 +146,8 @@ TEST_F(WindowRun, StopEndsTheRunWithoutAHalfWrittenTiff)
                                  QStringLiteral("Processing: b.doc (2 of 3) / Stop")}));
     EXPECT_EQ(FakeLog(tmp.file(QStringLiteral("log"))), QStringList({a, b}));
     EXPECT_EQ(prompts.texts(QStringLiteral("message")),
-              QStringList({QStringLiteral("Stopped.\n\nThe run was stopped: 1 of 3 documents converted.")}));
+              QStringList({QStringLiteral(
+                  "Stopped.\n\nThe run was stopped: 1 of 3 documents converted.")}));
     ASSERT_TRUE(QFile::remove(out + QStringLiteral("/a.tiff")));
     expectNoRunLeftovers();
     EXPECT_EQ(f.PushButton2()->text(), QStringLiteral("Start Saving As TIFF"));
@@ -221,7 +225,8 @@ TEST_F(FormFixture, FirstStartOffersAnExistingFolder)
 {
     const TempDir home;
     const ScopedEnv homeVar("HOME", QFile::encodeName(home.path()));
-    const ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(home.mkdir(QStringLiteral("config"))));
+    const ScopedEnv config("XDG_CONFIG_HOME",
+                           QFile::encodeName(home.mkdir(QStringLiteral("config"))));
     home.write(QStringLiteral("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
 
     EXPECT_EQ(start().Text1()->text(), home.path() + u'/');
@@ -231,4 +236,4 @@ TEST_F(FormFixture, FirstStartOffersAnExistingFolder)
     EXPECT_EQ(start().Text1()->text(), home.path() + QStringLiteral("/Bureau/"));
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,8 @@
 #include "title.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,15 +20,15 @@ const QString kDesktop = QStringLiteral("<desktop>");
 struct StartCase {
     const char* name;
     std::map<SettingKey, QString> stored;
-    QString text1; // kDesktop: the desktop folder with "/"
+    QString text1;  // kDesktop: the desktop folder with "/"
     bool option1, option2, frame3;
-    QString storedOption1, storedOption2; // afterwards
+    QString storedOption1, storedOption2;  // afterwards
     std::vector<int> reportedLines;
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
-} // namespace
+}  // namespace
 
 class StartUp : public FormFixture, public ::testing::WithParamInterface<StartCase> {};
 
@@ -60,33 +60,81 @@ TEST_P(StartUp, RestoresOptionsAndWritesThemBack)
 INSTANTIATE_TEST_SUITE_P(
     Settings, StartUp,
     ::testing::Values(
-        StartCase{"FirstStart", {}, kDesktop, true, false, true, "True", "False", {}},
-        StartCase{"ClearedText1StaysEmpty",
-                  {{SettingKey::Text1, ""}},
-                  "", true, false, true, "True", "False", {}},
-        StartCase{"StoredFolderIsKept",
-                  {{SettingKey::Text1, "/srv/tiff out/"}},
-                  "/srv/tiff out/", true, false, true, "True", "False", {}},
-        StartCase{"BothFalseSelectNeither",
-                  {{SettingKey::Option1, "False"}, {SettingKey::Option2, "False"}},
-                  kDesktop, false, false, false, "False", "False", {}},
-        StartCase{"BothTrueOption2Wins",
-                  {{SettingKey::Option1, "True"}, {SettingKey::Option2, "True"}},
-                  kDesktop, false, true, false, "False", "True", {}},
-        StartCase{"NumbersAndLetterCase",
-                  {{SettingKey::Option1, "0"}, {SettingKey::Option2, "tRUE"}},
-                  kDesktop, false, true, false, "False", "True", {}},
+        StartCase {"FirstStart", {}, kDesktop, true, false, true, "True", "False", {}},
+        StartCase {"ClearedText1StaysEmpty",
+                   {{SettingKey::Text1, ""}},
+                   "",
+                   true,
+                   false,
+                   true,
+                   "True",
+                   "False",
+                   {}},
+        StartCase {"StoredFolderIsKept",
+                   {{SettingKey::Text1, "/srv/tiff out/"}},
+                   "/srv/tiff out/",
+                   true,
+                   false,
+                   true,
+                   "True",
+                   "False",
+                   {}},
+        StartCase {"BothFalseSelectNeither",
+                   {{SettingKey::Option1, "False"}, {SettingKey::Option2, "False"}},
+                   kDesktop,
+                   false,
+                   false,
+                   false,
+                   "False",
+                   "False",
+                   {}},
+        StartCase {"BothTrueOption2Wins",
+                   {{SettingKey::Option1, "True"}, {SettingKey::Option2, "True"}},
+                   kDesktop,
+                   false,
+                   true,
+                   false,
+                   "False",
+                   "True",
+                   {}},
+        StartCase {"NumbersAndLetterCase",
+                   {{SettingKey::Option1, "0"}, {SettingKey::Option2, "tRUE"}},
+                   kDesktop,
+                   false,
+                   true,
+                   false,
+                   "False",
+                   "True",
+                   {}},
         // Option1 keeps its design state; the steps after it still run.
-        StartCase{"Option1MaybeIsReportedAndStartUpGoesOn",
-                  {{SettingKey::Option1, "maybe"}, {SettingKey::Option2, "True"}},
-                  kDesktop, false, true, false, "False", "True", {122}},
+        StartCase {"Option1MaybeIsReportedAndStartUpGoesOn",
+                   {{SettingKey::Option1, "maybe"}, {SettingKey::Option2, "True"}},
+                   kDesktop,
+                   false,
+                   true,
+                   false,
+                   "False",
+                   "True",
+                   {122}},
         // Selecting Option1 writes Option2 as well; the stored text is still the one restored.
-        StartCase{"Option2MaybeIsReported",
-                  {{SettingKey::Option2, "maybe"}},
-                  kDesktop, true, false, true, "True", "False", {124}},
-        StartCase{"BothMaybeTwoReports",
-                  {{SettingKey::Option1, "maybe"}, {SettingKey::Option2, "Maybe"}},
-                  kDesktop, true, false, true, "maybe", "Maybe", {122, 124}}),
+        StartCase {"Option2MaybeIsReported",
+                   {{SettingKey::Option2, "maybe"}},
+                   kDesktop,
+                   true,
+                   false,
+                   true,
+                   "True",
+                   "False",
+                   {124}},
+        StartCase {"BothMaybeTwoReports",
+                   {{SettingKey::Option1, "maybe"}, {SettingKey::Option2, "Maybe"}},
+                   kDesktop,
+                   true,
+                   false,
+                   true,
+                   "maybe",
+                   "Maybe",
+                   {122, 124}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Naming : public FormFixture {};
@@ -180,15 +228,15 @@ TEST_P(Browse, FillsText1FromThePicker)
     EXPECT_TRUE(f.Option1()->isChecked());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, Browse,
-    ::testing::Values(BrowseCase{"CancelChangesNothing", "", "/before/", "<absent>"},
-                      BrowseCase{"FolderGetsOneSeparator", "/home/u/out", "/home/u/out/",
-                                 "/home/u/out"},
-                      BrowseCase{"RootStaysSingle", "/", "/", "/"},
-                      BrowseCase{"FolderWithBlanks", "/home/u/my docs", "/home/u/my docs/",
-                                 "/home/u/my docs"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, Browse,
+                         ::testing::Values(BrowseCase {"CancelChangesNothing", "", "/before/",
+                                                       "<absent>"},
+                                           BrowseCase {"FolderGetsOneSeparator", "/home/u/out",
+                                                       "/home/u/out/", "/home/u/out"},
+                                           BrowseCase {"RootStaysSingle", "/", "/", "/"},
+                                           BrowseCase {"FolderWithBlanks", "/home/u/my docs",
+                                                       "/home/u/my docs/", "/home/u/my docs"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Options, RefusedWritesAreShownAndTheWindowGoesOn)
 {
@@ -207,7 +255,8 @@ TEST_F(Options, RefusedWritesAreShownAndTheWindowGoesOn)
     // Recording the sample list is a start-up step, so its refused write is reported there.
     const QStringList reports = prompts.texts("errorReport");
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].startsWith("Could not save the setting Snapshot")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].startsWith("Could not save the setting Snapshot"))
+        << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains("Form1.Form_Load at line 114"));
 
     f.Option2()->click();

@@ -23,12 +23,11 @@ void Mouse(QWidget* viewport, QEvent::Type type, QPoint pos)
     const Qt::MouseButtons held =
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent e(type, QPointF(pos), QPointF(viewport->mapToGlobal(pos)),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
-                  Qt::NoModifier);
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &e);
 }
 
-} // namespace
+}  // namespace
 
 class Wiring : public FormFixture {};
 
@@ -49,8 +48,7 @@ TEST_F(Wiring, ListEventsDriveTheRealHandlers)
     for (const QString& path : files)
         urls << QUrl::fromLocalFile(path);
     dropped.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
@@ -81,5 +79,6 @@ TEST_F(Wiring, ListEventsDriveTheRealHandlers)
 
     f.PushButton5()->click();
     EXPECT_EQ(prompts.texts("question").size(), 1);
-    EXPECT_TRUE(prompts.texts("errorReport").isEmpty()) << prompts.texts("errorReport").join("\n").toStdString();
+    EXPECT_TRUE(prompts.texts("errorReport").isEmpty())
+        << prompts.texts("errorReport").join("\n").toStdString();
 }

@@ -1,5 +1,5 @@
-#include "error_trap.h"
 #include "settings.h"
+#include "error_trap.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

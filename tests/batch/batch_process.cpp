@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -39,11 +39,11 @@ QString BatchTempFolder()
 QProcessEnvironment BatchEnvironment(const QMap<QString, QString>& extra)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QUILLMARK_RESOLUTION", "QUILLMARK_COLOR", "QUILLMARK_TIMEOUT_SECONDS",
-                             "QUILLMARK_MEMORY_LIMIT_MB", "QUILLMARK_OFFICE_DIR", "TEMP",
-                             "QUILLMARK_FAX", "QUILLMARK_SHARDS", "SLURM_ARRAY_TASK_ID",
-                             "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
-                             "SLURM_ARRAY_TASK_MAX", "JOB_COMPLETION_INDEX"})
+    for (const char* name :
+         {"QUILLMARK_RESOLUTION", "QUILLMARK_COLOR", "QUILLMARK_TIMEOUT_SECONDS",
+          "QUILLMARK_MEMORY_LIMIT_MB", "QUILLMARK_OFFICE_DIR", "TEMP", "QUILLMARK_FAX",
+          "QUILLMARK_SHARDS", "SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT",
+          "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_MAX", "JOB_COMPLETION_INDEX"})
         environment.remove(name);
     environment.insert("TMPDIR", BatchTempFolder());
     // One profile cache for every batch of this test program: made once, then warm.
@@ -109,7 +109,8 @@ QMap<QString, QJsonObject> ReportByInput(const QString& path)
 QStringList FilesBelow(const QString& folder)
 {
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
@@ -147,11 +148,13 @@ bool WritingBelow(const QString& program, const QString& tmpdir, const QString& 
     for (const qint64 pid : ProcessesLeft(program, tmpdir)) {
         // The links as the kernel writes them: a file without a name reads "FOLDER/#123 (deleted)".
         std::error_code error;
-        for (const auto& fd : std::filesystem::directory_iterator(
-                 "/proc/" + std::to_string(pid) + "/fd", error)) {
+        for (const auto& fd :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
             std::error_code unreadable;
-            const std::string target = std::filesystem::read_symlink(fd.path(), unreadable).string();
-            if (!unreadable && QFile::decodeName(QByteArray::fromStdString(target)).startsWith(prefix))
+            const std::string target =
+                std::filesystem::read_symlink(fd.path(), unreadable).string();
+            if (!unreadable &&
+                QFile::decodeName(QByteArray::fromStdString(target)).startsWith(prefix))
                 return true;
         }
     }

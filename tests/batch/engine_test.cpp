@@ -1,15 +1,15 @@
 // quillmark-batch end to end with the real worker and LibreOffice: a batch with damaged,
 // password-protected and hanging documents among good ones, the tree and clashing names,
 // skipping what is up to date, and Ctrl-C in the middle of a batch.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "batch_process.h"
 #include "shard.h"
@@ -34,8 +34,9 @@ QByteArray LongDocument(int pages)
     for (int page = 1; page <= pages; ++page) {
         rtf += "{\\b\\fs32 Page " + QByteArray::number(page) + "}\\par\n";
         for (int paragraph = 0; paragraph < 8; ++paragraph)
-            rtf += "A paragraph of ordinary text that wraps over a few lines of the page, so "
-                   "that painting it costs what a real page costs.\\par\n";
+            rtf +=
+                "A paragraph of ordinary text that wraps over a few lines of the page, so "
+                "that painting it costs what a real page costs.\\par\n";
         if (page < pages)
             rtf += "\\page\n";
     }
@@ -78,7 +79,8 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
     Copy(dir, "three_pages.odt", "in/a/b/three_pages.odt");
     Copy(dir, "one_page.rtf", "in/one_page.rtf");
     const QString damaged = Copy(dir, "corpus/poi__truncated62886.docx", "in/damaged.docx");
-    const QString locked = Copy(dir, "corpus/poi__password_password_cryptoapi.doc", "in/locked.doc");
+    const QString locked =
+        Copy(dir, "corpus/poi__password_password_cryptoapi.doc", "in/locked.doc");
     const QString hanging = dir.write("in/hanging.rtf", HangingDocument());
     // Reaches the worker and names its TIFF unchanged.
     const QString odd = Copy(dir, "one_page.rtf", "in/odd \"name\"\n$HOME.rtf");
@@ -91,19 +93,16 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
 
     // One worker: the document after the hanging one goes to the worker that replaces it.
     const BatchOutcome run =
-        RunBatch({"--jobs", "1", "--color", "gray", "--resolution", "100", "--report", report,
-                  "-o", out, dir.file("in"), extra},
+        RunBatch({"--jobs", "1", "--color", "gray", "--resolution", "100", "--report", report, "-o",
+                  out, dir.file("in"), extra},
                  {{"QUILLMARK_TIMEOUT_SECONDS", "4"}});  // room for the good ones on a busy machine
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
 
-    const QMap<QString, int> expectedPages = {{"a/b/three_pages.tiff", 3},
-                                              {"a/one_page (2).tiff", 1},
-                                              {"a/one_page.tiff", 1},
-                                              {"odd \"name\"\n$HOME.tiff", 1},
-                                              {"one_page (2).tiff", 3},
-                                              {"one_page.tiff", 1}};
+    const QMap<QString, int> expectedPages = {
+        {"a/b/three_pages.tiff", 3},     {"a/one_page (2).tiff", 1}, {"a/one_page.tiff", 1},
+        {"odd \"name\"\n$HOME.tiff", 1}, {"one_page (2).tiff", 3},   {"one_page.tiff", 1}};
     EXPECT_EQ(FilesBelow(out), QStringList(expectedPages.keys()));
     for (auto it = expectedPages.begin(); it != expectedPages.end(); ++it) {
         const std::vector<TiffPage> pages = ReadTiffPages(out + u'/' + it.key());
@@ -134,8 +133,10 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
     expectLine(hanging, "failed", out + "/hanging.tiff", 0);
     EXPECT_TRUE(lines.value(damaged).value("message").toString().contains("damaged"));
     EXPECT_TRUE(lines.value(locked).value("message").toString().contains("password-protected"));
-    EXPECT_TRUE(lines.value(hanging).value("message").toString().contains("no progress for 4 seconds"));
-    EXPECT_TRUE(lines.value(extra).value("message").toString().contains(dir.file("in/one_page.rtf")))
+    EXPECT_TRUE(
+        lines.value(hanging).value("message").toString().contains("no progress for 4 seconds"));
+    EXPECT_TRUE(
+        lines.value(extra).value("message").toString().contains(dir.file("in/one_page.rtf")))
         << "the renamed document's line says why";
 
     // Standard error: both clashes naming both documents, each failure with its reason, the
@@ -145,16 +146,19 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
         return std::any_of(err.begin(), err.end(),
                            [&](const QString& l) { return l.contains(a) && l.contains(b); });
     };
-    EXPECT_TRUE(lineWith("clash: \"" + dir.file("in/a/one_page.docx"), dir.file("in/a/one_page.doc\"")))
+    EXPECT_TRUE(
+        lineWith("clash: \"" + dir.file("in/a/one_page.docx"), dir.file("in/a/one_page.doc\"")))
         << run.err.toStdString();
-    EXPECT_TRUE(lineWith("clash: \"" + extra, dir.file("in/one_page.rtf"))) << run.err.toStdString();
+    EXPECT_TRUE(lineWith("clash: \"" + extra, dir.file("in/one_page.rtf")))
+        << run.err.toStdString();
     EXPECT_TRUE(lineWith("failed: ", damaged)) << run.err.toStdString();
     EXPECT_TRUE(lineWith("failed: ", locked + "\": the document is password-protected"))
         << run.err.toStdString();
     EXPECT_TRUE(lineWith("failed: ", hanging)) << run.err.toStdString();
     EXPECT_TRUE(lineWith("hidden document", dir.file("in"))) << run.err.toStdString();
     ASSERT_FALSE(err.isEmpty());
-    EXPECT_TRUE(err.last().startsWith("quillmark-batch: 6 converted, 3 failed, 0 skipped, 10 pages in "))
+    EXPECT_TRUE(
+        err.last().startsWith("quillmark-batch: 6 converted, 3 failed, 0 skipped, 10 pages in "))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(u'\r'));
 }
@@ -184,14 +188,16 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
 
     BatchOutcome run = RunBatch(args);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("2 converted, 0 failed, 0 skipped, 4 pages")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("2 converted, 0 failed, 0 skipped, 4 pages"))
+        << run.err.toStdString();
     EXPECT_EQ(added(), QStringList({"one.docx converted", "three.doc converted"}));
     const QDateTime firstOne = QFileInfo(out + "/one.tiff").lastModified();
     const QDateTime firstThree = QFileInfo(out + "/sub/three.tiff").lastModified();
 
     run = RunBatch(args);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("0 converted, 0 failed, 2 skipped, 0 pages")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("0 converted, 0 failed, 2 skipped, 0 pages"))
+        << run.err.toStdString();
     EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc skipped"}));
     EXPECT_EQ(QFileInfo(out + "/one.tiff").lastModified(), firstOne);
 
@@ -202,7 +208,8 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
     touched.close();
     run = RunBatch(args);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("1 converted, 0 failed, 1 skipped, 3 pages")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("1 converted, 0 failed, 1 skipped, 3 pages"))
+        << run.err.toStdString();
     EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc converted"}));
     EXPECT_EQ(QFileInfo(out + "/one.tiff").lastModified(), firstOne);
     EXPECT_GT(QFileInfo(out + "/sub/three.tiff").lastModified(), firstThree);
@@ -234,8 +241,9 @@ TEST(BatchEngine, KilledShardRerunWithSkipExistingConvertsOnlyWhatIsMissing)
     const QString out = dir.file("out");
     const QString reports = dir.file("reports");
     const auto args = [&](int shard) {
-        return QStringList{"--skip-existing", "--jobs", "1", "--shard", QStringLiteral("%1/2").arg(shard),
-                           "--report-dir", reports, "-o", out, dir.file("in")};
+        return QStringList {
+            "--skip-existing", "--jobs", "1",  "--shard", QStringLiteral("%1/2").arg(shard),
+            "--report-dir",    reports,  "-o", out,       dir.file("in")};
     };
     const QString report1 = reports + "/report-1.jsonl";
 
@@ -244,17 +252,20 @@ TEST(BatchEngine, KilledShardRerunWithSkipExistingConvertsOnlyWhatIsMissing)
     killed.setChildProcessModifier([] { ::setpgid(0, 0); });
     killed.start(BatchExe(), args(1));
     ASSERT_TRUE(killed.waitForStarted());
-    ASSERT_TRUE(WaitUntilMidway(killed, report1, out)) << "the shard never had a document half-written";
+    ASSERT_TRUE(WaitUntilMidway(killed, report1, out))
+        << "the shard never had a document half-written";
     const QString worker = qEnvironmentVariable("QM_BIN_DIR") + "/QuillmarkWorker.exe";
     ASSERT_EQ(::kill(-static_cast<pid_t>(killed.processId()), SIGKILL), 0);
     ASSERT_TRUE(killed.waitForFinished(30000));
     for (int wait = 0; wait < 100 && !ProcessesLeft(worker, BatchTempFolder()).isEmpty(); ++wait)
         QThread::msleep(100);
-    ASSERT_EQ(ProcessesLeft(worker, BatchTempFolder()), QList<qint64>()) << "workers outlived their shard";
+    ASSERT_EQ(ProcessesLeft(worker, BatchTempFolder()), QList<qint64>())
+        << "workers outlived their shard";
     const int convertedBeforeKill = int(ReportLines(report1).size());
     ASSERT_GE(convertedBeforeKill, 1);
     ASSERT_LT(convertedBeforeKill, 3) << "the kill came too late to show anything";
-    EXPECT_EQ(FilesBelow(out).size(), convertedBeforeKill) << FilesBelow(out).join(", ").toStdString();
+    EXPECT_EQ(FilesBelow(out).size(), convertedBeforeKill)
+        << FilesBelow(out).join(", ").toStdString();
 
     BatchOutcome rerun = RunBatch(args(1));
     ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
@@ -274,9 +285,11 @@ TEST(BatchEngine, KilledShardRerunWithSkipExistingConvertsOnlyWhatIsMissing)
     for (auto it = conversions.begin(); it != conversions.end(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 
-    EXPECT_EQ(FilesBelow(out), QStringList(expectedPages.keys())) << "no temporary or duplicate files";
+    EXPECT_EQ(FilesBelow(out), QStringList(expectedPages.keys()))
+        << "no temporary or duplicate files";
     for (auto it = expectedPages.begin(); it != expectedPages.end(); ++it)
-        EXPECT_EQ(int(ReadTiffPages(out + u'/' + it.key()).size()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(int(ReadTiffPages(out + u'/' + it.key()).size()), it.value())
+            << it.key().toStdString();
     const BatchOutcome merged = RunBatch({"--merge-reports", reports});
     EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
     EXPECT_TRUE(merged.out.endsWith(QStringLiteral("5 documents, %1 converted, %2 up to date "
@@ -314,7 +327,8 @@ TEST_P(BatchStop, CtrlCLeavesNoHalfWrittenFileAndACompleteReport)
     ASSERT_TRUE(batch.waitForStarted());
 
     // Stop once a document has finished and another is being written.
-    ASSERT_TRUE(WaitUntilMidway(batch, report, out)) << "the batch never had a document half-written";
+    ASSERT_TRUE(WaitUntilMidway(batch, report, out))
+        << "the batch never had a document half-written";
     const QString worker = qEnvironmentVariable("QM_BIN_DIR") + "/QuillmarkWorker.exe";
     const pid_t pid = static_cast<pid_t>(batch.processId());
     ASSERT_EQ(::kill(GetParam().wholeGroup ? -pid : pid, SIGINT), 0);
@@ -323,7 +337,8 @@ TEST_P(BatchStop, CtrlCLeavesNoHalfWrittenFileAndACompleteReport)
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(batch.exitCode(), 130) << err.toStdString();
     EXPECT_TRUE(err.contains("stopped by Ctrl-C")) << err.toStdString();
-    EXPECT_FALSE(err.contains("failed:")) << "stopped documents are not failures\n" << err.toStdString();
+    EXPECT_FALSE(err.contains("failed:")) << "stopped documents are not failures\n"
+                                          << err.toStdString();
 
     // Every file left is a whole TIFF that the report lists as converted, and nothing else.
     const QList<QJsonObject> lines = ReportLines(report);
@@ -339,12 +354,13 @@ TEST_P(BatchStop, CtrlCLeavesNoHalfWrittenFileAndACompleteReport)
         ASSERT_EQ(ReadTiffPages(output).size(), size_t(pages)) << output.toStdString();
         EXPECT_FALSE(ReadTiffPixels(output, pages - 1).empty()) << "the last page reads";
     }
-    EXPECT_EQ(ProcessesLeft(worker, BatchTempFolder()), QList<qint64>()) << "workers outlived the batch";
+    EXPECT_EQ(ProcessesLeft(worker, BatchTempFolder()), QList<qint64>())
+        << "workers outlived the batch";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchStop,
-                         testing::Values(StopCase{"SignalToTheBatch", false},
-                                         StopCase{"SignalToTheProcessGroup", true}),
+                         testing::Values(StopCase {"SignalToTheBatch", false},
+                                         StopCase {"SignalToTheProcessGroup", true}),
                          [](const testing::TestParamInfo<StopCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -19,10 +19,7 @@
 
 namespace {
 
-void Send(const std::string& line)
-{
-    std::cout << line << std::flush;
-}
+void Send(const std::string& line) { std::cout << line << std::flush; }
 
 void Answer(int status, int pages, const std::string& message)
 {
@@ -78,8 +75,8 @@ int main()
             int pages = 1;
             if (verb == "pages")
                 words >> pages;
-            std::ofstream(job->output) << "converted " << job->color << ' ' << job->x_dpi << 'x'
-                                       << job->y_dpi << '\n';
+            std::ofstream(job->output)
+                << "converted " << job->color << ' ' << job->x_dpi << 'x' << job->y_dpi << '\n';
             Answer(0, pages, "");
         }
     }

@@ -3,13 +3,13 @@
 // starts the worker found beside itself. Covers what the real engine cannot be made to do on
 // demand: a document that hangs, a worker stopped from outside, an engine that cannot start.
 // Also the exit statuses decided before any worker starts, and the terminal's progress line.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <memory>
@@ -43,10 +43,9 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
     const QString report = dir.file("report.jsonl");
 
     // One worker, so the documents after the hanging one need its replacement.
-    const BatchOutcome run =
-        RunBatch({"--jobs", "1", "--color", "GRAY", "--resolution", "204x196", "--report", report,
-                  "-o", out, dir.file("in")},
-                 {{"QUILLMARK_TIMEOUT_SECONDS", "1"}}, batch, 60000);
+    const BatchOutcome run = RunBatch({"--jobs", "1", "--color", "GRAY", "--resolution", "204x196",
+                                       "--report", report, "-o", out, dir.file("in")},
+                                      {{"QUILLMARK_TIMEOUT_SECONDS", "1"}}, batch, 60000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
 
@@ -60,7 +59,8 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
     };
     EXPECT_EQ(status("1.docx"), "converted");
     EXPECT_EQ(status("2.docx"), "failed");
-    EXPECT_TRUE(message("2.docx").contains("no progress for 1 seconds")) << message("2.docx").toStdString();
+    EXPECT_TRUE(message("2.docx").contains("no progress for 1 seconds"))
+        << message("2.docx").toStdString();
     EXPECT_EQ(status("3.docx"), "failed");
     EXPECT_EQ(message("3.docx"), "cannot open the document: the document is password-protected");
     EXPECT_EQ(status("4.docx"), "converted") << "a worker stopped from outside costs no document";
@@ -71,9 +71,12 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
     EXPECT_EQ(FilesBelow(out), QStringList({"1.tiff", "4.tiff", "5.tiff"}));
     QFile written(out + "/1.tiff");
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), "converted gray 204x196\n") << "the job's options reach the worker";
-    EXPECT_TRUE(run.err.contains("3 converted, 2 failed, 0 skipped, 4 pages")) << run.err.toStdString();
-    EXPECT_EQ(ProcessesLeft(dir.file("bin/QuillmarkWorker.exe"), BatchTempFolder()), QList<qint64>());
+    EXPECT_EQ(written.readAll(), "converted gray 204x196\n")
+        << "the job's options reach the worker";
+    EXPECT_TRUE(run.err.contains("3 converted, 2 failed, 0 skipped, 4 pages"))
+        << run.err.toStdString();
+    EXPECT_EQ(ProcessesLeft(dir.file("bin/QuillmarkWorker.exe"), BatchTempFolder()),
+              QList<qint64>());
 }
 
 TEST(BatchFakeWorker, EngineThatCannotStartStopsTheBatchAtOnce)
@@ -83,9 +86,9 @@ TEST(BatchFakeWorker, EngineThatCannotStartStopsTheBatchAtOnce)
     for (int i = 1; i <= 20; ++i)
         dir.write(QStringLiteral("in/%1.docx").arg(i), "pages 1\n");
     const QString report = dir.file("report.jsonl");
-    const BatchOutcome run = RunBatch({"--jobs", "1", "--report", report, "-o", dir.file("out"),
-                                       dir.file("in")},
-                                      {{"FAKE_WORKER_START_FAILS", "4"}}, batch, 60000);
+    const BatchOutcome run =
+        RunBatch({"--jobs", "1", "--report", report, "-o", dir.file("out"), dir.file("in")},
+                 {{"FAKE_WORKER_START_FAILS", "4"}}, batch, 60000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("no document can be converted")) << run.err.toStdString();
@@ -118,49 +121,81 @@ TEST_P(BatchExitStatus, ExitsWithItsStatusAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchExitStatus,
     testing::Values(
-        StatusCase{"QtParserError",
-                   [](const TempDir& d) { return QStringList{"--frobnicate", "-o", d.file("o"), d.path()}; },
-                   {}, 2, "quillmark-batch: Unknown option 'frobnicate'."},
-        StatusCase{"InvalidSettingInTheEnvironment",
-                   [](const TempDir& d) { return QStringList{"-o", d.file("o"), d.path()}; },
-                   {{"QUILLMARK_RESOLUTION", "fine"}}, 2, "QUILLMARK_RESOLUTION is \"fine\""},
-        StatusCase{"OutputFolderCannotBeMade",
-                   [](const TempDir& d) {
-                       d.write("file");
-                       return QStringList{"-o", d.file("file/o"), d.path()};
-                   },
-                   {}, 2, "cannot create the output folder"},
-        StatusCase{"ReportCannotBeWritten",
-                   [](const TempDir& d) {
-                       return QStringList{"--report", d.file("no/r.jsonl"), "-o", d.file("o"), d.path()};
-                   },
-                   {}, 2, "cannot write the report"},
-        StatusCase{"NoDocumentsIsNotAFailure",
-                   [](const TempDir& d) {
-                       d.write("in/notes.txt");
-                       return QStringList{"-o", d.file("o"), d.file("in")};
-                   },
-                   {}, 0, "no documents found"},
-        StatusCase{"MissingInputFails",
-                   [](const TempDir& d) { return QStringList{"-o", d.file("o"), d.file("gone.docx")}; },
-                   {}, 1, "failed: cannot read \""},
+        StatusCase {"QtParserError",
+                    [](const TempDir& d) {
+                        return QStringList {"--frobnicate", "-o", d.file("o"), d.path()};
+                    },
+                    {},
+                    2,
+                    "quillmark-batch: Unknown option 'frobnicate'."},
+        StatusCase {"InvalidSettingInTheEnvironment",
+                    [](const TempDir& d) {
+                        return QStringList {"-o", d.file("o"), d.path()};
+                    },
+                    {{"QUILLMARK_RESOLUTION", "fine"}},
+                    2,
+                    "QUILLMARK_RESOLUTION is \"fine\""},
+        StatusCase {"OutputFolderCannotBeMade",
+                    [](const TempDir& d) {
+                        d.write("file");
+                        return QStringList {"-o", d.file("file/o"), d.path()};
+                    },
+                    {},
+                    2,
+                    "cannot create the output folder"},
+        StatusCase {
+            "ReportCannotBeWritten",
+            [](const TempDir& d) {
+                return QStringList {"--report", d.file("no/r.jsonl"), "-o", d.file("o"), d.path()};
+            },
+            {},
+            2,
+            "cannot write the report"},
+        StatusCase {"NoDocumentsIsNotAFailure",
+                    [](const TempDir& d) {
+                        d.write("in/notes.txt");
+                        return QStringList {"-o", d.file("o"), d.file("in")};
+                    },
+                    {},
+                    0,
+                    "no documents found"},
+        StatusCase {"MissingInputFails",
+                    [](const TempDir& d) {
+                        return QStringList {"-o", d.file("o"), d.file("gone.docx")};
+                    },
+                    {},
+                    1,
+                    "failed: cannot read \""},
         // An INPUT no shard can read fails them all: each may be missing its documents.
-        StatusCase{"MissingInputFailsShard0",
-                   [](const TempDir& d) { return QStringList{"--shard", "0/2", "-o", d.file("o"), d.file("gone")}; },
-                   {}, 1, "failed: cannot read \""},
-        StatusCase{"MissingInputFailsShard1",
-                   [](const TempDir& d) { return QStringList{"--shard", "1/2", "-o", d.file("o"), d.file("gone")}; },
-                   {}, 1, "failed: cannot read \""},
-        StatusCase{"InvalidShardInTheEnvironment",
-                   [](const TempDir& d) { return QStringList{"-o", d.file("o"), d.path()}; },
-                   {{"SLURM_ARRAY_TASK_ID", "x"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 2,
-                   "quillmark-batch: SLURM_ARRAY_TASK_ID is \"x\"; expected a whole number"},
-        StatusCase{"OneReportFileForManyShards",
-                   [](const TempDir& d) {
-                       return QStringList{"--report", d.file("r.jsonl"), "-o", d.file("o"), d.path()};
-                   },
-                   {{"JOB_COMPLETION_INDEX", "1"}, {"QUILLMARK_SHARDS", "4"}}, 2,
-                   "--report names one file for all 4 shards; give --report-dir DIR"}),
+        StatusCase {"MissingInputFailsShard0",
+                    [](const TempDir& d) {
+                        return QStringList {"--shard", "0/2", "-o", d.file("o"), d.file("gone")};
+                    },
+                    {},
+                    1,
+                    "failed: cannot read \""},
+        StatusCase {"MissingInputFailsShard1",
+                    [](const TempDir& d) {
+                        return QStringList {"--shard", "1/2", "-o", d.file("o"), d.file("gone")};
+                    },
+                    {},
+                    1,
+                    "failed: cannot read \""},
+        StatusCase {"InvalidShardInTheEnvironment",
+                    [](const TempDir& d) {
+                        return QStringList {"-o", d.file("o"), d.path()};
+                    },
+                    {{"SLURM_ARRAY_TASK_ID", "x"}, {"SLURM_ARRAY_TASK_COUNT", "4"}},
+                    2,
+                    "quillmark-batch: SLURM_ARRAY_TASK_ID is \"x\"; expected a whole number"},
+        StatusCase {
+            "OneReportFileForManyShards",
+            [](const TempDir& d) {
+                return QStringList {"--report", d.file("r.jsonl"), "-o", d.file("o"), d.path()};
+            },
+            {{"JOB_COMPLETION_INDEX", "1"}, {"QUILLMARK_SHARDS", "4"}},
+            2,
+            "--report names one file for all 4 shards; give --report-dir DIR"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 struct ShardsCase {
@@ -190,7 +225,8 @@ TEST_P(BatchShards, AllShardsAtOnceConvertEveryDocumentExactlyOnce)
     }
     dir.write("in/f0/clash.doc", "pages 2\n");
     dir.write("in/f0/clash.docx", "pages 3\n");
-    expected << "f0/clash.tiff" << "f0/clash (2).tiff";
+    expected << "f0/clash.tiff"
+             << "f0/clash (2).tiff";
     expected.sort();
     // A document that cannot be read is one shard's failure, not every shard's.
     const QString dangling = dir.file("in/f1/dangling.docx");
@@ -202,9 +238,9 @@ TEST_P(BatchShards, AllShardsAtOnceConvertEveryDocumentExactlyOnce)
     for (int k = 0; k < c.count; ++k) {
         auto& process = shards.emplace_back(std::make_unique<QProcess>());
         process->setProcessEnvironment(BatchEnvironment(c.env(k, c.count)));
-        process->start(batch, c.args(k, c.count) +
-                                  QStringList{"--jobs", "1", "--report-dir", reports, "-o", out,
-                                              dir.file("in")});
+        process->start(
+            batch, c.args(k, c.count) + QStringList {"--jobs", "1", "--report-dir", reports, "-o",
+                                                     out, dir.file("in")});
     }
     int empty = 0;
     for (int k = 0; k < c.count; ++k) {
@@ -212,8 +248,10 @@ TEST_P(BatchShards, AllShardsAtOnceConvertEveryDocumentExactlyOnce)
         ASSERT_TRUE(process.waitForFinished(120000)) << "shard " << k;
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), err.contains(dangling) ? 1 : 0) << "shard " << k << ": " << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("shard %1 of %2").arg(k).arg(c.count)) || c.count == 1)
+        EXPECT_EQ(process.exitCode(), err.contains(dangling) ? 1 : 0)
+            << "shard " << k << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("shard %1 of %2").arg(k).arg(c.count)) ||
+                    c.count == 1)
             << err.toStdString();
         empty += err.contains("no documents in this shard") ? 1 : 0;
     }
@@ -239,30 +277,34 @@ TEST_P(BatchShards, AllShardsAtOnceConvertEveryDocumentExactlyOnce)
     EXPECT_TRUE(shardOf.contains(dangling));
     const BatchOutcome merged = RunBatch({"--merge-reports", reports}, {}, batch);
     EXPECT_EQ(merged.exitCode, 1) << merged.err.toStdString();
-    EXPECT_TRUE(merged.out.endsWith("25 documents, 24 converted, 0 up to date (skipped), 1 failed, 27 pages\n"))
+    EXPECT_TRUE(merged.out.endsWith(
+        "25 documents, 24 converted, 0 up to date (skipped), 1 failed, 27 pages\n"))
         << merged.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchShards,
     testing::Values(
-        ShardsCase{"Whole", 1, [](int, int) { return QStringList(); },
-                   [](int, int) { return QMap<QString, QString>(); }},
-        ShardsCase{"SlurmArrayOf3From1", 3, [](int, int) { return QStringList(); },
-                   [](int k, int n) {
-                       return QMap<QString, QString>{{"SLURM_ARRAY_TASK_ID", QString::number(k + 1)},
-                                                     {"SLURM_ARRAY_TASK_MIN", "1"},
-                                                     {"SLURM_ARRAY_TASK_MAX", QString::number(n)},
-                                                     {"SLURM_ARRAY_TASK_COUNT", QString::number(n)}};
-                   }},
-        ShardsCase{"KubernetesIndexedJobOf7", 7, [](int, int) { return QStringList(); },
-                   [](int k, int n) {
-                       return QMap<QString, QString>{{"JOB_COMPLETION_INDEX", QString::number(k)},
-                                                     {"QUILLMARK_SHARDS", QString::number(n)}};
-                   }},
-        ShardsCase{"CommandLine64", 64,
-                   [](int k, int n) { return QStringList{"--shard", QStringLiteral("%1/%2").arg(k).arg(n)}; },
-                   [](int, int) { return QMap<QString, QString>(); }}),
+        ShardsCase {"Whole", 1, [](int, int) { return QStringList(); },
+                    [](int, int) { return QMap<QString, QString>(); }},
+        ShardsCase {"SlurmArrayOf3From1", 3, [](int, int) { return QStringList(); },
+                    [](int k, int n) {
+                        return QMap<QString, QString> {
+                            {"SLURM_ARRAY_TASK_ID", QString::number(k + 1)},
+                            {"SLURM_ARRAY_TASK_MIN", "1"},
+                            {"SLURM_ARRAY_TASK_MAX", QString::number(n)},
+                            {"SLURM_ARRAY_TASK_COUNT", QString::number(n)}};
+                    }},
+        ShardsCase {"KubernetesIndexedJobOf7", 7, [](int, int) { return QStringList(); },
+                    [](int k, int n) {
+                        return QMap<QString, QString> {{"JOB_COMPLETION_INDEX", QString::number(k)},
+                                                       {"QUILLMARK_SHARDS", QString::number(n)}};
+                    }},
+        ShardsCase {"CommandLine64", 64,
+                    [](int k, int n) {
+                        return QStringList {"--shard", QStringLiteral("%1/%2").arg(k).arg(n)};
+                    },
+                    [](int, int) { return QMap<QString, QString>(); }}),
     [](const testing::TestParamInfo<ShardsCase>& info) { return std::string(info.param.name); });
 
 // Everything the program writes to a terminal, until it ends; its exit status in *status.
@@ -316,7 +358,8 @@ TEST(BatchFakeWorker, ProgressLineIsRedrawnInPlaceOnATerminal)
     EXPECT_EQ(status, 0) << seen.toStdString();
     EXPECT_TRUE(seen.contains("\r\x1b[K1/3 documents, 4 pages")) << seen.toStdString();
     // The line is taken away before the summary, which stands on a line of its own.
-    EXPECT_TRUE(seen.contains("\r\x1b[Kquillmark-batch: 3 converted, 0 failed, 0 skipped, 12 pages"))
+    EXPECT_TRUE(
+        seen.contains("\r\x1b[Kquillmark-batch: 3 converted, 0 failed, 0 skipped, 12 pages"))
         << seen.toStdString();
     EXPECT_TRUE(seen.endsWith("pages/s)\r\n")) << seen.toStdString();
 }

@@ -1,8 +1,8 @@
 // The walk over real trees: which files become documents and in what order, what is left out
 // on purpose (and said), and what cannot be read (reported, never skipped in silence).
-#include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QFile>
 
 #include "fs_fixtures.h"
 #include "input_walk.h"
@@ -42,16 +42,17 @@ TEST(InputWalk, FolderTreeInNameOrderWithDocumentTypesOnly)
     dir.write("in/named.TIFF");
     dir.mkdir("in/folder.docx");  // a folder with a document's name is walked, not converted
     dir.write("in/folder.docx/inner.wpd");
-    dir.write("in/.docx");        // only an extension: hidden, not a document
+    dir.write("in/.docx");  // only an extension: hidden, not a document
 
     const WalkResult walk = WalkInputs({dir.file("in")});
-    EXPECT_EQ(Listed(walk), QStringList({"|a.odt", "|b.DOCX", "folder.docx|inner.wpd",
-                                         "z|x.doc", "z|x.docx", "z/y|deep.rtf"}));
+    EXPECT_EQ(Listed(walk), QStringList({"|a.odt", "|b.DOCX", "folder.docx|inner.wpd", "z|x.doc",
+                                         "z|x.docx", "z/y|deep.rtf"}));
     EXPECT_EQ(walk.documents[0].path, dir.file("in/a.odt"));
     EXPECT_EQ(walk.documents[5].path, dir.file("in/z/y/deep.rtf"));
     EXPECT_TRUE(walk.problems.empty()) << Problems(walk).toStdString();
     ASSERT_EQ(walk.notes.size(), 1);
-    EXPECT_TRUE(walk.notes[0].contains("left out 1 hidden document")) << walk.notes[0].toStdString();
+    EXPECT_TRUE(walk.notes[0].contains("left out 1 hidden document"))
+        << walk.notes[0].toStdString();
 }
 
 TEST(InputWalk, DocumentNamedByItselfIsTakenWhateverItsExtension)
@@ -71,11 +72,11 @@ TEST(InputWalk, LinksAreFollowedAndLoopsEnd)
     TempDir dir;
     dir.write("in/a/doc.docx");
     dir.write("elsewhere/linked.doc");
-    makeLink(dir.file("in"), dir.file("in/a/up"));          // a loop back to the top
-    makeLink(dir.file("in/a"), dir.file("in/b"));           // the same folder twice
+    makeLink(dir.file("in"), dir.file("in/a/up"));  // a loop back to the top
+    makeLink(dir.file("in/a"), dir.file("in/b"));   // the same folder twice
     makeLink(dir.file("elsewhere"), dir.file("in/c"));
     makeLink(dir.file("elsewhere/linked.doc"), dir.file("in/file-link.doc"));
-    makeLink(dir.file("in/self.docx"), dir.file("in/self.docx"));   // a loop of one link
+    makeLink(dir.file("in/self.docx"), dir.file("in/self.docx"));  // a loop of one link
     makeLink(dir.file("nowhere.doc"), dir.file("in/dangling.doc"));
     makeLink(dir.file("nowhere"), dir.file("in/dangling-folder"));  // not a document: no word
 
@@ -116,13 +117,14 @@ TEST(InputWalk, WhatCannotBeReadIsReported)
     const QString problems = Problems(walk);
     ASSERT_EQ(walk.problems.size(), 4u) << problems.toStdString();
     EXPECT_TRUE(problems.contains("not valid UTF-8")) << problems.toStdString();
-    EXPECT_TRUE(problems.contains(QStringLiteral("cannot read the folder \"%1\"")
-                                      .arg(dir.file("in/locked"))))
+    EXPECT_TRUE(problems.contains(
+        QStringLiteral("cannot read the folder \"%1\"").arg(dir.file("in/locked"))))
         << problems.toStdString();
-    EXPECT_TRUE(problems.contains(QStringLiteral("\"%1\" is not a regular file")
-                                      .arg(dir.file("in/pipe.docx"))))
+    EXPECT_TRUE(problems.contains(
+        QStringLiteral("\"%1\" is not a regular file").arg(dir.file("in/pipe.docx"))))
         << problems.toStdString();
-    EXPECT_TRUE(problems.contains(QStringLiteral("cannot read \"%1\"").arg(dir.file("missing.docx"))))
+    EXPECT_TRUE(
+        problems.contains(QStringLiteral("cannot read \"%1\"").arg(dir.file("missing.docx"))))
         << problems.toStdString();
 }
 

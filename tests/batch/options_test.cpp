@@ -53,10 +53,11 @@ TEST(BatchOptions, FaxSettlesColourAndResolution)
         const char* fax;
         int xDpi, yDpi;
     };
-    for (const Case& c : {Case{{"--fax", "G4"}, "g4", 204, 196},
-                          Case{{"--fax", "g3-2d", "--color", "bw", "--resolution", "204x98"}, "g3-2d", 204, 98},
-                          Case{{"--resolution", "204x196", "--fax", "g3"}, "g3", 204, 196}}) {
-        const CommandLine line = Parse(c.args + QStringList{"-o", "out", "in"});
+    for (const Case& c :
+         {Case {{"--fax", "G4"}, "g4", 204, 196},
+          Case {{"--fax", "g3-2d", "--color", "bw", "--resolution", "204x98"}, "g3-2d", 204, 98},
+          Case {{"--resolution", "204x196", "--fax", "g3"}, "g3", 204, 196}}) {
+        const CommandLine line = Parse(c.args + QStringList {"-o", "out", "in"});
         ASSERT_TRUE(line.run) << line.text.toStdString();
         EXPECT_EQ(line.options.fax, c.fax);
         EXPECT_EQ(line.options.color, "bw") << "a fax is black and white";
@@ -71,7 +72,7 @@ TEST(BatchOptions, ShardsReportFolderAndMerge)
     CommandLine line = Parse({"--shard", "6/7", "--report-dir", "reports", "-o", "out", "in"});
     ASSERT_TRUE(line.run) << line.text.toStdString();
     ASSERT_TRUE(line.options.shard.has_value());
-    EXPECT_EQ(*line.options.shard, (Shard{6, 7}));
+    EXPECT_EQ(*line.options.shard, (Shard {6, 7}));
     EXPECT_EQ(line.options.reportDir, "reports");
     EXPECT_EQ(line.options.reportPath, "");
 
@@ -117,36 +118,65 @@ TEST_P(BatchBadUsage, ExitsTwoNamingTheProblemAboveTheUsageLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchBadUsage,
     testing::Values(
-        BadUsage{"UnknownOption", {"--colour", "gray", "-o", "out", "in"}, "Unknown option 'colour'"},
-        BadUsage{"MissingValue", {"in", "-o"}, "Missing value after '-o'"},
-        BadUsage{"NoOutput", {"in"}, "no output folder"},
-        BadUsage{"EmptyOutput", {"-o", "", "in"}, "no output folder"},
-        BadUsage{"NoInput", {"-o", "out"}, "no INPUT"},
-        BadUsage{"EmptyInput", {"-o", "out", ""}, "an INPUT is empty"},
-        BadUsage{"OutputTwice", {"-o", "a", "--output", "b", "in"}, "--output is given 2 times"},
-        BadUsage{"JobsZero", {"--jobs", "0", "-o", "out", "in"}, "--jobs is \"0\""},
-        BadUsage{"JobsTooMany", {"--jobs", "65", "-o", "out", "in"}, "from 1 to 64"},
-        BadUsage{"JobsNotANumber", {"--jobs", "+2", "-o", "out", "in"}, "--jobs is \"+2\""},
-        BadUsage{"ColorUnknown", {"--color", "grey", "-o", "out", "in"}, "--color is \"grey\"; expected color, gray or bw"},
-        BadUsage{"ResolutionTooLow", {"--resolution", "49", "-o", "out", "in"}, "--resolution is \"49\""},
-        BadUsage{"ResolutionHalf", {"--resolution", "204x", "-o", "out", "in"}, "horizontal x vertical"},
-        BadUsage{"ResolutionTooHigh", {"--resolution", "300x601", "-o", "out", "in"}, "from 50 to 600"},
-        BadUsage{"ReportEmpty", {"--report", "", "-o", "out", "in"}, "--report needs a file name"},
-        BadUsage{"ReportDirEmpty", {"--report-dir", "", "-o", "out", "in"}, "--report-dir needs a folder"},
-        BadUsage{"ReportAndReportDir", {"--report", "r", "--report-dir", "d", "-o", "out", "in"}, "give one"},
-        BadUsage{"FaxUnknown", {"--fax", "g5", "-o", "out", "in"}, "--fax is \"g5\"; expected g3, g3-2d or g4"},
-        BadUsage{"FaxInGray", {"--fax", "g4", "--color", "gray", "-o", "out", "in"}, "--fax is \"g4\", but fax pages are black and white"},
-        BadUsage{"FaxAt300", {"--fax", "g3", "--resolution", "300", "-o", "out", "in"}, "fax pages are 204x196 (fine) or 204x98 (normal); the resolution chosen is 300x300"},
-        BadUsage{"FaxTwice", {"--fax", "g3", "--fax", "g4", "-o", "out", "in"}, "--fax is given 2 times"},
-        BadUsage{"ShardNotAFraction", {"--shard", "2", "-o", "out", "in"}, "--shard is \"2\"; expected K/N"},
-        BadUsage{"ShardBeyondCount", {"--shard", "4/4", "-o", "out", "in"}, "from 0 to N-1"},
-        BadUsage{"ShardOfNone", {"--shard", "0/0", "-o", "out", "in"}, "--shard is \"0/0\""},
-        BadUsage{"ShardNegative", {"--shard", "-1/4", "-o", "out", "in"}, "--shard is \"-1/4\""},
-        BadUsage{"ShardAndShards", {"--shard", "1/4", "--shards", "4", "-o", "out", "in"}, "leave out --shards"},
-        BadUsage{"ShardsZero", {"--shards", "0", "-o", "out", "in"}, "--shards is \"0\"; expected a number of shards from 1 to 1000000"},
-        BadUsage{"MergeWithInput", {"--merge-reports", "d", "in"}, "--merge-reports DIR takes no other option or INPUT"},
-        BadUsage{"MergeWithOption", {"--merge-reports", "d", "--jobs", "2"}, "takes no other option"},
-        BadUsage{"MergeEmpty", {"--merge-reports", ""}, "--merge-reports needs a folder"}),
+        BadUsage {
+            "UnknownOption", {"--colour", "gray", "-o", "out", "in"}, "Unknown option 'colour'"},
+        BadUsage {"MissingValue", {"in", "-o"}, "Missing value after '-o'"},
+        BadUsage {"NoOutput", {"in"}, "no output folder"},
+        BadUsage {"EmptyOutput", {"-o", "", "in"}, "no output folder"},
+        BadUsage {"NoInput", {"-o", "out"}, "no INPUT"},
+        BadUsage {"EmptyInput", {"-o", "out", ""}, "an INPUT is empty"},
+        BadUsage {"OutputTwice", {"-o", "a", "--output", "b", "in"}, "--output is given 2 times"},
+        BadUsage {"JobsZero", {"--jobs", "0", "-o", "out", "in"}, "--jobs is \"0\""},
+        BadUsage {"JobsTooMany", {"--jobs", "65", "-o", "out", "in"}, "from 1 to 64"},
+        BadUsage {"JobsNotANumber", {"--jobs", "+2", "-o", "out", "in"}, "--jobs is \"+2\""},
+        BadUsage {"ColorUnknown",
+                  {"--color", "grey", "-o", "out", "in"},
+                  "--color is \"grey\"; expected color, gray or bw"},
+        BadUsage {"ResolutionTooLow",
+                  {"--resolution", "49", "-o", "out", "in"},
+                  "--resolution is \"49\""},
+        BadUsage {
+            "ResolutionHalf", {"--resolution", "204x", "-o", "out", "in"}, "horizontal x vertical"},
+        BadUsage {
+            "ResolutionTooHigh", {"--resolution", "300x601", "-o", "out", "in"}, "from 50 to 600"},
+        BadUsage {"ReportEmpty", {"--report", "", "-o", "out", "in"}, "--report needs a file name"},
+        BadUsage {"ReportDirEmpty",
+                  {"--report-dir", "", "-o", "out", "in"},
+                  "--report-dir needs a folder"},
+        BadUsage {"ReportAndReportDir",
+                  {"--report", "r", "--report-dir", "d", "-o", "out", "in"},
+                  "give one"},
+        BadUsage {"FaxUnknown",
+                  {"--fax", "g5", "-o", "out", "in"},
+                  "--fax is \"g5\"; expected g3, g3-2d or g4"},
+        BadUsage {"FaxInGray",
+                  {"--fax", "g4", "--color", "gray", "-o", "out", "in"},
+                  "--fax is \"g4\", but fax pages are black and white"},
+        BadUsage {
+            "FaxAt300",
+            {"--fax", "g3", "--resolution", "300", "-o", "out", "in"},
+            "fax pages are 204x196 (fine) or 204x98 (normal); the resolution chosen is 300x300"},
+        BadUsage {"FaxTwice",
+                  {"--fax", "g3", "--fax", "g4", "-o", "out", "in"},
+                  "--fax is given 2 times"},
+        BadUsage {"ShardNotAFraction",
+                  {"--shard", "2", "-o", "out", "in"},
+                  "--shard is \"2\"; expected K/N"},
+        BadUsage {"ShardBeyondCount", {"--shard", "4/4", "-o", "out", "in"}, "from 0 to N-1"},
+        BadUsage {"ShardOfNone", {"--shard", "0/0", "-o", "out", "in"}, "--shard is \"0/0\""},
+        BadUsage {"ShardNegative", {"--shard", "-1/4", "-o", "out", "in"}, "--shard is \"-1/4\""},
+        BadUsage {"ShardAndShards",
+                  {"--shard", "1/4", "--shards", "4", "-o", "out", "in"},
+                  "leave out --shards"},
+        BadUsage {"ShardsZero",
+                  {"--shards", "0", "-o", "out", "in"},
+                  "--shards is \"0\"; expected a number of shards from 1 to 1000000"},
+        BadUsage {"MergeWithInput",
+                  {"--merge-reports", "d", "in"},
+                  "--merge-reports DIR takes no other option or INPUT"},
+        BadUsage {
+            "MergeWithOption", {"--merge-reports", "d", "--jobs", "2"}, "takes no other option"},
+        BadUsage {"MergeEmpty", {"--merge-reports", ""}, "--merge-reports needs a folder"}),
     [](const testing::TestParamInfo<BadUsage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Where the TIFFs go: the tree below each INPUT folder kept, clashing documents both kept under
 // distinct names with a note naming both, and nothing ever written outside OUTPUT_DIR.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include "fs_fixtures.h"
 #include "output_folders.h"
@@ -19,8 +19,8 @@ FoundDocument Doc(const QString& path, const QString& folder)
 struct NamingCase {
     const char* name;
     std::vector<FoundDocument> documents;
-    QStringList outputs;     // below "/out/"
-    QList<int> renamed;      // documents that carry a clash note
+    QStringList outputs;  // below "/out/"
+    QList<int> renamed;   // documents that carry a clash note
 };
 
 class OutputNaming : public testing::TestWithParam<NamingCase> {};
@@ -44,31 +44,31 @@ TEST_P(OutputNaming, EveryDocumentGetsItsOwnTiff)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputNaming,
     testing::Values(
-        NamingCase{"TreeKept",
-                   {Doc("in/a/b.docx", "a"), Doc("in/c.rtf", ""), Doc("x/solo.doc", ""),
-                    Doc("in/a/b/c/d.odt", "a/b/c"), Doc("in/v1.2.final.DOCX", "")},
-                   {"a/b.tiff", "c.tiff", "solo.tiff", "a/b/c/d.tiff", "v1.2.final.tiff"},
-                   {}},
-        NamingCase{"SameStemInOneFolder",
-                   {Doc("in/b.doc", ""), Doc("in/b.docx", ""), Doc("in/b.odt", "")},
-                   {"b.tiff", "b (2).tiff", "b (3).tiff"},
-                   {1, 2}},
-        NamingCase{"TwoInputsWithTheSameTree",
-                   {Doc("one/a/b.docx", "a"), Doc("two/a/b.docx", "a"), Doc("x/b.docx", "")},
-                   {"a/b.tiff", "a/b (2).tiff", "b.tiff"},
-                   {1}},
-        NamingCase{"ARealNumberedNameKeepsItsName",
-                   {Doc("in/b.doc", ""), Doc("in/b.docx", ""), Doc("in/b (2).docx", "")},
-                   {"b.tiff", "b (3).tiff", "b (2).tiff"},
-                   {1}},
-        NamingCase{"ATiffNamedLikeAFolderOfTheTree",
-                   {Doc("in/x.tiff/y.docx", "x.tiff"), Doc("in/x.docx", "")},
-                   {"x.tiff/y.tiff", "x (2).tiff"},
-                   {1}},
-        NamingCase{"NamesThatLookLikePathsStayNames",
-                   {Doc("in/...docx", ""), Doc("in/..\n..docx", ""), Doc("in/.docx", "")},
-                   {"...tiff", "..\n..tiff", ".docx.tiff"},
-                   {}}),
+        NamingCase {"TreeKept",
+                    {Doc("in/a/b.docx", "a"), Doc("in/c.rtf", ""), Doc("x/solo.doc", ""),
+                     Doc("in/a/b/c/d.odt", "a/b/c"), Doc("in/v1.2.final.DOCX", "")},
+                    {"a/b.tiff", "c.tiff", "solo.tiff", "a/b/c/d.tiff", "v1.2.final.tiff"},
+                    {}},
+        NamingCase {"SameStemInOneFolder",
+                    {Doc("in/b.doc", ""), Doc("in/b.docx", ""), Doc("in/b.odt", "")},
+                    {"b.tiff", "b (2).tiff", "b (3).tiff"},
+                    {1, 2}},
+        NamingCase {"TwoInputsWithTheSameTree",
+                    {Doc("one/a/b.docx", "a"), Doc("two/a/b.docx", "a"), Doc("x/b.docx", "")},
+                    {"a/b.tiff", "a/b (2).tiff", "b.tiff"},
+                    {1}},
+        NamingCase {"ARealNumberedNameKeepsItsName",
+                    {Doc("in/b.doc", ""), Doc("in/b.docx", ""), Doc("in/b (2).docx", "")},
+                    {"b.tiff", "b (3).tiff", "b (2).tiff"},
+                    {1}},
+        NamingCase {"ATiffNamedLikeAFolderOfTheTree",
+                    {Doc("in/x.tiff/y.docx", "x.tiff"), Doc("in/x.docx", "")},
+                    {"x.tiff/y.tiff", "x (2).tiff"},
+                    {1}},
+        NamingCase {"NamesThatLookLikePathsStayNames",
+                    {Doc("in/...docx", ""), Doc("in/..\n..docx", ""), Doc("in/.docx", "")},
+                    {"...tiff", "..\n..tiff", ".docx.tiff"},
+                    {}}),
     [](const testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.name); });
 
 TEST(OutputNaming, ClashNoteNamesBothDocumentsAndTheNameGiven)

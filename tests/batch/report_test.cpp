@@ -1,9 +1,9 @@
 // The report: whole JSON lines that read back to what was written, on disk as soon as each
 // document finishes, appended to what an earlier run left.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 #include "report_merge.h"
 #include "report_writer.h"
@@ -111,16 +111,18 @@ TEST(MergeReports, LatestLineOfEachDocumentCountsAndGapsAreSaid)
     MergeOutcome merged = MergeReports(dir.file("reports"));
     EXPECT_EQ(merged.exitStatus, 1) << "the unreadable INPUT";
     EXPECT_EQ(merged.err, "");
-    EXPECT_EQ(merged.out, "failed: cannot read \"/gone\"\n"
-                          "3 report files of 3 shards, 7 lines: 4 documents, 2 converted, 1 up "
-                          "to date (skipped), 1 failed, 6 pages\n");
+    EXPECT_EQ(merged.out,
+              "failed: cannot read \"/gone\"\n"
+              "3 report files of 3 shards, 7 lines: 4 documents, 2 converted, 1 up "
+              "to date (skipped), 1 failed, 6 pages\n");
 
     // Without the failure: status 0.
     dir.write("reports/report-1.jsonl", ReportLine(Outcome("/in/c.doc", S::Converted, 1), "1/3"));
     dir.write("reports/report-0.jsonl", ReportLine(Outcome("/in/a.doc", S::Converted, 3), "0/3"));
     merged = MergeReports(dir.file("reports"));
     EXPECT_EQ(merged.exitStatus, 0) << merged.err.toStdString();
-    EXPECT_TRUE(merged.out.endsWith("2 documents, 2 converted, 0 up to date (skipped), 0 failed, 4 pages\n"))
+    EXPECT_TRUE(merged.out.endsWith(
+        "2 documents, 2 converted, 0 up to date (skipped), 0 failed, 4 pages\n"))
         << merged.out.toStdString();
 
     // A shard that never wrote its report, though its number is known from the others.
@@ -130,14 +132,16 @@ TEST(MergeReports, LatestLineOfEachDocumentCountsAndGapsAreSaid)
     EXPECT_TRUE(merged.err.contains("no report-2.jsonl in")) << merged.err.toStdString();
 
     // Half a line, and a line of another run's split.
-    dir.write("reports/report-2.jsonl", ReportLine(Outcome("/in/d.doc", S::Converted, 1), "2/4") +
-                                            ReportLine(Outcome("/in/e.doc", S::Converted, 1), "2/3").left(20));
+    dir.write("reports/report-2.jsonl",
+              ReportLine(Outcome("/in/d.doc", S::Converted, 1), "2/4") +
+                  ReportLine(Outcome("/in/e.doc", S::Converted, 1), "2/3").left(20));
     merged = MergeReports(dir.file("reports"));
     EXPECT_EQ(merged.exitStatus, 1);
     EXPECT_TRUE(merged.err.contains("line 2 of \"" + dir.file("reports/report-2.jsonl") +
                                     "\" is not a document's line"))
         << merged.err.toStdString();
-    EXPECT_TRUE(merged.err.contains("different numbers of shards (3, 4)")) << merged.err.toStdString();
+    EXPECT_TRUE(merged.err.contains("different numbers of shards (3, 4)"))
+        << merged.err.toStdString();
 
     // Nothing to merge.
     EXPECT_EQ(MergeReports(dir.mkdir("empty")).exitStatus, 2);

@@ -1,7 +1,7 @@
 // Test main: one QApplication for the whole executable, on the offscreen platform unless the
 // environment asks for another one.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv)
 {

@@ -9,11 +9,11 @@
 #include <functional>
 
 struct PromptCall {
-    QString kind;  // "message", "question", "errorReport", "input", "openFiles", "pickFolder",
-                   // "openFolder"
-    QString text;  // the message, prompt, title or path
-    QString extra; // input: default text; pickFolder: start folder; openFiles: filters;
-                   // message: its details and, after a line "--", its extra button
+    QString kind;   // "message", "question", "errorReport", "input", "openFiles", "pickFolder",
+                    // "openFolder"
+    QString text;   // the message, prompt, title or path
+    QString extra;  // input: default text; pickFolder: start folder; openFiles: filters;
+                    // message: its details and, after a line "--", its extra button
 };
 
 class ScriptedPrompts : public Prompts {
@@ -31,8 +31,9 @@ public:
     bool messageWithDetails(const QString& text, const QString& details,
                             const QString& extraButton) override
     {
-        record({"message", text,
-                extraButton.isEmpty() ? details : details + QStringLiteral("\n--\n") + extraButton});
+        record(
+            {"message", text,
+             extraButton.isEmpty() ? details : details + QStringLiteral("\n--\n") + extraButton});
         return !extraButton.isEmpty() && pop(extraButtonAnswers, false);
     }
     bool question(const QString& text) override
@@ -79,7 +80,8 @@ private:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-    template <typename T> static T pop(std::deque<T>& q, T fallback)
+    template <typename T>
+    static T pop(std::deque<T>& q, T fallback)
     {
         if (!q.empty()) {
             fallback = std::move(q.front());

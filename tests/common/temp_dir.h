@@ -1,9 +1,9 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 // A temporary folder for one test, removed afterwards.
 class TempDir {

@@ -3,11 +3,11 @@
 #include "private_folder.h"
 #include "run_fixture.h"
 
+#include <gtest/gtest.h>
+#include <tiffio.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-#include <tiffio.h>
 
 namespace {
 
@@ -48,7 +48,8 @@ TEST_F(EngineTest, PayloadsAreTheFilesOfThisBuild)
 
 TEST_F(EngineTest, ThreeFormatsWithBothSaveOptions)
 {
-    const QString data = qEnvironmentVariable("QM_SOURCE_DIR") + QStringLiteral("/tests/conversion/data/");
+    const QString data =
+        qEnvironmentVariable("QM_SOURCE_DIR") + QStringLiteral("/tests/conversion/data/");
     const QString source = tmp.mkdir(QStringLiteral("source \"docs\""));
     const std::pair<QString, int> documents[] = {
         {QStringLiteral("two-pages.docx"), 2},
@@ -79,13 +80,14 @@ TEST_F(EngineTest, ThreeFormatsWithBothSaveOptions)
         EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
         EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
         for (const auto& [name, pages] : documents) {
-            const QString tiff = pass.folder + u'/' + QFileInfo(name).completeBaseName() +
-                                 QStringLiteral(".tiff");
+            const QString tiff =
+                pass.folder + u'/' + QFileInfo(name).completeBaseName() + QStringLiteral(".tiff");
             EXPECT_EQ(TiffPages(tiff), pages) << tiff.toStdString();
         }
-        EXPECT_TRUE(QDir(privateFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                    QDir::Hidden | QDir::System)
-                        .isEmpty());
+        EXPECT_TRUE(
+            QDir(privateFolder())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                .isEmpty());
         EXPECT_EQ(bar.text(), QStringLiteral("Progress Bar"));
         EXPECT_FALSE(busy);
     }
@@ -99,8 +101,9 @@ TEST_F(EngineTest, PasswordProtectedDocumentIsNamedInTheSummaryWhileTheOthersCon
     const QString data = qEnvironmentVariable("QM_SOURCE_DIR") + QStringLiteral("/tests/");
     ASSERT_TRUE(QFile::copy(data + QStringLiteral("conversion/data/one-page.rtf"),
                             source + QStringLiteral("/first.rtf")));
-    ASSERT_TRUE(QFile::copy(data + QStringLiteral("converter/fixtures/corpus/tika__testODTEncrypted.odt"),
-                            source + QStringLiteral("/locked.odt")));
+    ASSERT_TRUE(
+        QFile::copy(data + QStringLiteral("converter/fixtures/corpus/tika__testODTEncrypted.odt"),
+                    source + QStringLiteral("/locked.odt")));
     ASSERT_TRUE(QFile::copy(data + QStringLiteral("conversion/data/two-pages.docx"),
                             source + QStringLiteral("/last.docx")));
     for (const char* name : {"first.rtf", "locked.odt", "last.docx"})
@@ -122,4 +125,4 @@ TEST_F(EngineTest, PasswordProtectedDocumentIsNamedInTheSummaryWhileTheOthersCon
     EXPECT_FALSE(busy);
 }
 
-} // namespace
+}  // namespace

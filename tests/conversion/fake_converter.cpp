@@ -8,6 +8,7 @@
 //   nooutput              end with status 0 without writing the output
 // Otherwise it writes the output file: its two arguments, each followed by a NUL byte.
 // With QM_FAKE_LOG set it appends its first argument and a NUL to that file when it starts.
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -18,14 +19,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
-bool Exists(const std::string& path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string FolderOf(const std::string& path)
 {
@@ -33,7 +30,7 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

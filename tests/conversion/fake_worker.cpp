@@ -31,10 +31,7 @@
 
 namespace {
 
-void Send(const std::string& line)
-{
-    std::cout << line << std::flush;
-}
+void Send(const std::string& line) { std::cout << line << std::flush; }
 
 [[noreturn]] void Hang()
 {
@@ -51,9 +48,9 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
     if (const char* log = std::getenv("QM_FAKE_LOG"))
         std::ofstream(log, std::ios::app | std::ios::binary) << job.input << '\0';
     if (const char* jobs = std::getenv("QM_FAKE_JOBS"))
-        std::ofstream(jobs, std::ios::app) << (job.color.empty() ? "-" : job.color) << ' '
-                                           << job.x_dpi << ' ' << job.y_dpi << ' '
-                                           << (job.fax.empty() ? "-" : job.fax) << '\n';
+        std::ofstream(jobs, std::ios::app)
+            << (job.color.empty() ? "-" : job.color) << ' ' << job.x_dpi << ' ' << job.y_dpi << ' '
+            << (job.fax.empty() ? "-" : job.fax) << '\n';
     std::ifstream script(job.input);
     if (!script) {
         result.exit_status = 5;
@@ -127,7 +124,8 @@ int main()
 {
     if (const char* starts = std::getenv("QM_FAKE_STARTS"))
         std::ofstream(starts, std::ios::app)
-            << "start " << (std::getenv("QUILLMARK_WORKER_READ") ? std::getenv("QUILLMARK_WORKER_READ") : "")
+            << "start "
+            << (std::getenv("QUILLMARK_WORKER_READ") ? std::getenv("QUILLMARK_WORKER_READ") : "")
             << '\n';
     Send(worker_protocol::Line({"ready"}));
     std::string line;

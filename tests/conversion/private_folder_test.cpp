@@ -1,8 +1,8 @@
 // The private folder on machines whose temporary folder cannot start programs: each folder of
 // the test is a tmpfs of its own, mounted with or without noexec, and a real program is placed
 // in the chosen folder and started from it.
-#include "error_trap.h"
 #include "private_folder.h"
+#include "error_trap.h"
 #include "temp_dir.h"
 
 #include <QDir>
@@ -24,8 +24,9 @@ public:
     Tmpfs(const QString& folder, bool noexec, const char* mode) : folder_(QFile::encodeName(folder))
     {
         const QByteArray options = QByteArray("size=64m,mode=") + mode;
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs",
-                           MS_NOSUID | MS_NODEV | (noexec ? MS_NOEXEC : 0), options.constData()) == 0;
+        mounted_ =
+            ::mount("tmpfs", folder_.constData(), "tmpfs",
+                    MS_NOSUID | MS_NODEV | (noexec ? MS_NOEXEC : 0), options.constData()) == 0;
     }
     ~Tmpfs()
     {
@@ -60,12 +61,12 @@ protected:
     }
 
 private:
-    static constexpr const char* kNames[] = {"TEMP", "TMPDIR", "XDG_RUNTIME_DIR",
-                                             "XDG_CACHE_HOME", "HOME"};
+    static constexpr const char* kNames[] = {"TEMP", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME",
+                                             "HOME"};
     std::map<const char*, QByteArray> saved_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PrivateFolderTest, TemporaryFolderThatCannotStartProgramsIsPassedOver)
 {
@@ -73,7 +74,7 @@ TEST_F(PrivateFolderTest, TemporaryFolderThatCannotStartProgramsIsPassedOver)
     struct Row {
         const char* name;
         bool tempNoexec;
-        int runtime; // 0: XDG_RUNTIME_DIR unset, 1: can start programs, 2: mounted noexec
+        int runtime;  // 0: XDG_RUNTIME_DIR unset, 1: can start programs, 2: mounted noexec
         bool cacheNoexec;
         Where where;
     };
@@ -128,9 +129,10 @@ TEST_F(PrivateFolderTest, TemporaryFolderThatCannotStartProgramsIsPassedOver)
             continue;
         }
 
-        const QString expected = row.where == InTemp      ? temp + u'/' + uidName
-                                 : row.where == InRuntime ? runtime + QStringLiteral("/quillmark-converter")
-                                                          : cache + QStringLiteral("/quillmark-converter/run");
+        const QString expected = row.where == InTemp ? temp + u'/' + uidName
+                                 : row.where == InRuntime
+                                     ? runtime + QStringLiteral("/quillmark-converter")
+                                     : cache + QStringLiteral("/quillmark-converter/run");
         EXPECT_EQ(PrivateFolder::pathForUser().toStdString(), expected.toStdString());
         ASSERT_NO_THROW(folder.open());
         EXPECT_EQ(folder.path().toStdString(), expected.toStdString());

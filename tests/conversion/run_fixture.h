@@ -12,11 +12,11 @@
 #include "temp_dir.h"
 #include "text_progress_bar.h"
 
+#include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 // Each pause is one poll of the document in hand. A fake worker told to "hold" the token file
 // waits until the clock writes that file at poll releaseAt of that document; the clock then
@@ -138,7 +138,7 @@ protected:
 
     TempDir tmp;
     QString token = tmp.file(QStringLiteral("token"));
-    ScriptedRunClock clock{token};
+    ScriptedRunClock clock {token};
     std::function<QByteArray(int)> payload = [](int id) {
         return id == kConverterPayload ? FakeConverterBytes()
                : id == kWorkerPayload  ? FakeWorkerBytes()
@@ -146,15 +146,15 @@ protected:
     };
 
     QWidget window;
-    QTreeWidget list{&window};
-    TextProgressBar bar{&window};
-    QLineEdit text1{&window};
-    QRadioButton option1{&window};
-    QRadioButton option2{&window};
+    QTreeWidget list {&window};
+    TextProgressBar bar {&window};
+    QLineEdit text1 {&window};
+    QRadioButton option1 {&window};
+    QRadioButton option2 {&window};
     bool busy = false;
     ScriptedPrompts prompts;
-    Settings settings{tmp.file(QStringLiteral("settings.ini"))};
-    MousePointer pointer{&window};
+    Settings settings {tmp.file(QStringLiteral("settings.ini"))};
+    MousePointer pointer {&window};
 
 private:
     QByteArray savedTemp_;

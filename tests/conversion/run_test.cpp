@@ -3,9 +3,9 @@
 #include "run_fixture.h"
 #include "run_summary.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -168,14 +168,16 @@ TEST_F(RunTest, FailingDocumentsAreReportedWhileTheOthersConvert)
     EXPECT_FALSE(QFileInfo::exists(tmp.file(QStringLiteral("bad.tiff"))));
     EXPECT_TRUE(QFileInfo::exists(self)) << "a listed TIFF must not be deleted as its own output";
     EXPECT_EQ(prompts.texts(QStringLiteral("message")),
-              QStringList({QStringLiteral("Done.\n\n"
-                                          "4 of 6 documents could not be converted:\n"
-                                          "bad.doc: cannot open the document \"bad.doc\": not a document\n"
-                                          "blank.doc: the converter made no TIFF file\n"
-                                          "boom.doc: the conversion worker stopped unexpectedly "
-                                          "(signal 6) while converting \"") +
-                          rows[4] + QStringLiteral("\"\n"
-                                                  "self.tiff: its TIFF would replace the document")}));
+              QStringList(
+                  {QStringLiteral("Done.\n\n"
+                                  "4 of 6 documents could not be converted:\n"
+                                  "bad.doc: cannot open the document \"bad.doc\": not a document\n"
+                                  "blank.doc: the converter made no TIFF file\n"
+                                  "boom.doc: the conversion worker stopped unexpectedly "
+                                  "(signal 6) while converting \"") +
+                   rows[4] +
+                   QStringLiteral("\"\n"
+                                  "self.tiff: its TIFF would replace the document")}));
     EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
     expectIdle();
 }
@@ -278,8 +280,8 @@ TEST_F(RunTest, ExistingFilesInThePrivateFolder)
              f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
          },
          true},
-        {"another program is replaced",
-         [&](const QString& exe) { QFile::copy(decoy, exe); }, false},
+        {"another program is replaced", [&](const QString& exe) { QFile::copy(decoy, exe); },
+         false},
         {"a link is replaced, its target left alone",
          [&](const QString& exe) { QFile::link(decoy, exe); }, false},
     };
@@ -291,12 +293,12 @@ TEST_F(RunTest, ExistingFilesInThePrivateFolder)
         ::chmod(QFile::encodeName(privateFolder()).constData(), 0700);
         const QString exe = privateFolder() + QStringLiteral("/QuillmarkWorker.exe");
         row.prepare(exe);
-        struct stat before{};
+        struct stat before {};
         ::lstat(QFile::encodeName(exe).constData(), &before);
         addRow(doc(QStringLiteral("a.doc")));
         bool checked = false;
         clock.onPoll = [&](int) {
-            struct stat during{};
+            struct stat during {};
             ASSERT_EQ(::lstat(QFile::encodeName(exe).constData(), &during), 0);
             EXPECT_TRUE(S_ISREG(during.st_mode));
             EXPECT_EQ(during.st_ino == before.st_ino, row.keepsInode);
@@ -323,8 +325,8 @@ TEST_F(RunTest, ConverterStaysWhileAnotherWindowStillUsesIt)
 {
     QDir().mkpath(privateFolder());
     ::chmod(QFile::encodeName(privateFolder()).constData(), 0700);
-    const int other = ::open(QFile::encodeName(privateFolder()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int other =
+        ::open(QFile::encodeName(privateFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_SH), 0);
     addRow(doc(QStringLiteral("a.doc")));
@@ -400,10 +402,10 @@ TEST_F(RunTest, TemporaryFolderOthersCanRenameInIsPassedOver)
     enum Where { InTemp, InRuntime, InCache, Nowhere };
     struct Row {
         const char* name;
-        bool belowOpenFolder; // the temporary folder sits in a folder open to everyone
+        bool belowOpenFolder;  // the temporary folder sits in a folder open to everyone
         mode_t tempMode;
-        uid_t tempOwner;      // 0: the user's own
-        mode_t runtimeMode;   // 0: XDG_RUNTIME_DIR unset
+        uid_t tempOwner;     // 0: the user's own
+        mode_t runtimeMode;  // 0: XDG_RUNTIME_DIR unset
         Where where;
     };
     std::vector<Row> rows = {
@@ -424,14 +426,15 @@ TEST_F(RunTest, TemporaryFolderOthersCanRenameInIsPassedOver)
         prompts.calls.clear();
         list.clear();
         const QString base = tmp.mkdir(QStringLiteral("case %1").arg(++k));
-        const QString temp = base + (row.belowOpenFolder ? QStringLiteral("/open/temp")
-                                                         : QStringLiteral("/temp"));
+        const QString temp =
+            base + (row.belowOpenFolder ? QStringLiteral("/open/temp") : QStringLiteral("/temp"));
         QDir().mkpath(temp);
         if (row.belowOpenFolder)
             ::chmod(QFile::encodeName(base + QStringLiteral("/open")).constData(), 0777);
         ::chmod(QFile::encodeName(temp).constData(), row.tempMode);
         if (row.tempOwner != 0) {
-            ASSERT_EQ(::chown(QFile::encodeName(temp).constData(), row.tempOwner, row.tempOwner), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(temp).constData(), row.tempOwner, row.tempOwner),
+                      0);
         }
         const QString runtime = tmp.mkdir(QStringLiteral("case %1/runtime").arg(k));
         ::chmod(QFile::encodeName(runtime).constData(), row.runtimeMode);
@@ -457,7 +460,8 @@ TEST_F(RunTest, TemporaryFolderOthersCanRenameInIsPassedOver)
         addRow(a);
         bool workerThere = false;
         clock.onPoll = [&](int) {
-            workerThere = QFileInfo(expected + QStringLiteral("/QuillmarkWorker.exe")).isExecutable();
+            workerThere =
+                QFileInfo(expected + QStringLiteral("/QuillmarkWorker.exe")).isExecutable();
         };
 
         const qsizetype before = converted().size();
@@ -479,7 +483,7 @@ TEST_F(RunTest, TemporaryFolderOthersCanRenameInIsPassedOver)
         EXPECT_EQ(converted().mid(before), QStringList({a}));
         EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
         EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(expected).constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -551,9 +555,9 @@ TEST_F(RunTest, SameNameClashKeepsEveryResultAndSaysSo)
               QStringLiteral("Done.\n\n2 documents had the same name as another of this run and "
                              "were saved under a new name:\na.doc -> a (2).tiff\n"
                              "a.docx -> a (3).tiff"));
-    EXPECT_TRUE(prompts.calls[0].extra.startsWith(
-        QStringLiteral("Saved under a new name:\n") + two + QStringLiteral(" -> ") + out +
-        QStringLiteral("/a (2).tiff\n") + three));
+    EXPECT_TRUE(prompts.calls[0].extra.startsWith(QStringLiteral("Saved under a new name:\n") +
+                                                  two + QStringLiteral(" -> ") + out +
+                                                  QStringLiteral("/a (2).tiff\n") + three));
     expectIdle();
 }
 
@@ -578,8 +582,9 @@ TEST_F(RunTest, EveryFailureIsNamedInTheDetailsAndTheReport)
 
     ASSERT_EQ(prompts.calls.size(), 2u);
     const PromptCall& end = prompts.calls[0];
-    EXPECT_TRUE(end.text.startsWith(QStringLiteral("Done.\n\n7 of 8 documents could not be converted:\n"
-                                                   "bad1.doc: reason 1\n")));
+    EXPECT_TRUE(
+        end.text.startsWith(QStringLiteral("Done.\n\n7 of 8 documents could not be converted:\n"
+                                           "bad1.doc: reason 1\n")));
     EXPECT_TRUE(end.text.endsWith(QStringLiteral("bad5.doc: reason 5\n... and 2 more.")));
     QStringList detailLines = {QStringLiteral("Not converted:")};
     for (int k = 1; k <= 7; ++k)
@@ -590,7 +595,8 @@ TEST_F(RunTest, EveryFailureIsNamedInTheDetailsAndTheReport)
     EXPECT_EQ(prompts.calls[1].text, out);
     QFile report(out + QStringLiteral("/Quillmark report.txt"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(report.readAll()), end.text + QStringLiteral("\n\n") + details + u'\n');
+    EXPECT_EQ(QString::fromUtf8(report.readAll()),
+              end.text + QStringLiteral("\n\n") + details + u'\n');
     expectIdle();
 
     // Beside their documents the results are in no one folder: nothing to open.
@@ -622,8 +628,8 @@ TEST_F(RunTest, NoLockOfThePrivateFolderOutlivesTheRunsUseOfIt)
     prompts.onCall = nullptr;
 
     // Another run holds the folder for its clean-up; this one waits with its events running.
-    const int other = ::open(QFile::encodeName(privateFolder()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int other =
+        ::open(QFile::encodeName(privateFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     int waits = 0;
@@ -658,4 +664,4 @@ TEST(Payloads, UnknownIdIsAClearError)
     }
 }
 
-} // namespace
+}  // namespace

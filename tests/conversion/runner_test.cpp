@@ -9,11 +9,11 @@
 #include "temp_dir.h"
 #include "text_progress_bar.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -49,12 +49,18 @@ TEST(ProgressDisplay, ValueStepsAndLimits)
         std::vector<double> values;
     };
     const Row rows[] = {
-        {"one document moves by 10 up to 190", 1, 100,
+        {"one document moves by 10 up to 190",
+         1,
+         100,
          {100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 190}},
-        {"four documents move by 2 up to 48", 4, 25,
+        {"four documents move by 2 up to 48",
+         4,
+         25,
          {25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 48, 48}},
         {"three documents move by 3", 3, 33, {33, 36, 39, 42}},
-        {"eight documents: the limit 24.5 rounds to 24", 8, 13,
+        {"eight documents: the limit 24.5 rounds to 24",
+         8,
+         13,
          {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 24}},
         {"twenty documents: the step 0.5 rounds to 0", 20, 35, {35, 35, 35}},
         {"forty documents stay", 40, 90, {90, 90}},
@@ -82,7 +88,7 @@ TEST(ProgressDisplay, TextAndRange)
               QStringLiteral("Processing: a.doc"));
     EXPECT_THROW(DisplayAtPoll(50, QString(), 0, 0), StepError);
 
-    const std::pair<double, double> halves[] = {{0.5, 0},  {1.5, 2},   {2.5, 2},       {3.5, 4},
+    const std::pair<double, double> halves[] = {{0.5, 0},   {1.5, 2},  {2.5, 2},  {3.5, 4},
                                                 {-1.5, -2}, {2.49, 2}, {2.51, 3}, {7, 7}};
     for (auto [x, rounded] : halves)
         EXPECT_EQ(RoundHalfEven(x), rounded) << x;
@@ -104,15 +110,27 @@ TEST_F(RunnerTest, BarSequenceOverLongConversion)
         QString text;
         qint32 value;
         qint32 total;
-        int releaseAt;              // the poll at which the child ends
-        std::vector<int> shown;     // the bar's value from poll 50, 200, 350, ...
+        int releaseAt;           // the poll at which the child ends
+        std::vector<int> shown;  // the bar's value from poll 50, 200, 350, ...
     };
     const Row rows[] = {
-        {"one document over 40 seconds", QStringLiteral("Processing: a.doc"), 100, 1, 400,
+        {"one document over 40 seconds",
+         QStringLiteral("Processing: a.doc"),
+         100,
+         1,
+         400,
          {100, 100, 100}},
-        {"four documents, the last steps hit the limit", QStringLiteral("Processing: b.doc"), 25,
-         4, 2001, {25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 48, 48}},
-        {"twenty documents never move", QStringLiteral("Processing: c.doc"), 35, 20, 400,
+        {"four documents, the last steps hit the limit",
+         QStringLiteral("Processing: b.doc"),
+         25,
+         4,
+         2001,
+         {25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 48, 48}},
+        {"twenty documents never move",
+         QStringLiteral("Processing: c.doc"),
+         35,
+         20,
+         400,
          {35, 35, 35}},
         {"empty text", QString(), 60, 4, 60, {60}},
         {"ends within five seconds", QStringLiteral("Processing: d.doc"), 50, 2, 49, {}},
@@ -122,7 +140,7 @@ TEST_F(RunnerTest, BarSequenceOverLongConversion)
         TextProgressBar bar;
         bar.setValue(row.value);
         bar.setText(row.text);
-        std::vector<std::pair<QString, int>> seen; // bar before poll 1, 2, ...
+        std::vector<std::pair<QString, int>> seen;  // bar before poll 1, 2, ...
         ScriptedClock clock(token);
         clock.releaseAt = row.releaseAt;
         clock.onPoll = [&](int) { seen.emplace_back(bar.text(), bar.value()); };
@@ -153,7 +171,9 @@ TEST_F(RunnerTest, StartFailureCodes)
 {
     tmp.write("bin/not-a-program", "just some text");
     ::chmod(QFile::encodeName(tmp.file("bin/not-a-program")).constData(), 0700);
-    tmp.write("bin/not-executable", "\x7f" "ELF");
+    tmp.write("bin/not-executable",
+              "\x7f"
+              "ELF");
     ::chmod(QFile::encodeName(tmp.file("bin/not-executable")).constData(), 0600);
     struct Row {
         const char* name;
@@ -174,9 +194,10 @@ TEST_F(RunnerTest, StartFailureCodes)
         bar.setValue(40);
         bar.setText(QStringLiteral("Processing: x.doc"));
         RunOutcome outcome;
-        EXPECT_EQ(RunAndWait(ConverterCommand(row.program, QStringLiteral("a"), QStringLiteral("b")),
-                             0, &bar, bar.text(), 40, 2, &outcome),
-                  row.code);
+        EXPECT_EQ(
+            RunAndWait(ConverterCommand(row.program, QStringLiteral("a"), QStringLiteral("b")), 0,
+                       &bar, bar.text(), 40, 2, &outcome),
+            row.code);
         EXPECT_NE(outcome.startErrno, 0);
         EXPECT_EQ(bar.text(), QStringLiteral("Processing: x.doc"));
         EXPECT_EQ(bar.value(), 40);
@@ -188,7 +209,7 @@ TEST_F(RunnerTest, StartFailureCodes)
 TEST_F(RunnerTest, EndNoticedWithinThePause)
 {
     struct CountingClock : PollClock {
-        RealPollClock real{30000};
+        RealPollClock real {30000};
         std::vector<bool> results;
         bool pause(ChildProcess& child) override
         {
@@ -200,7 +221,7 @@ TEST_F(RunnerTest, EndNoticedWithinThePause)
     EXPECT_EQ(RunAndWait(command(QStringLiteral("sleep 50")), 0, &bar, QStringLiteral("t"), 10, 1,
                          nullptr, &clock),
               0);
-    EXPECT_EQ(clock.results, std::vector<bool>{true});
+    EXPECT_EQ(clock.results, std::vector<bool> {true});
     EXPECT_TRUE(QFile::exists(tmp.file("out/doc.tiff")));
 }
 
@@ -272,7 +293,8 @@ TEST(ConverterCommand, EachPathQuotedAsItIs)
 // Whatever a path holds reaches the converter as one argument, unchanged.
 TEST_F(RunnerTest, ArgumentsArriveUnchanged)
 {
-    const QString folder = tmp.mkdir(QStringLiteral("it's a \"quoted\" $HOME & `x` ; folder\nline"));
+    const QString folder =
+        tmp.mkdir(QStringLiteral("it's a \"quoted\" $HOME & `x` ; folder\nline"));
     const QString input = folder + QStringLiteral("/a \"b\" $(c).doc");
     QFile(input).open(QIODevice::WriteOnly);
     const QString output = folder + QStringLiteral("/a \"b\" $(c).tiff");
@@ -280,7 +302,7 @@ TEST_F(RunnerTest, ArgumentsArriveUnchanged)
     EXPECT_EQ(FakeOutputArguments(output), QStringList({input, output}));
 }
 
-} // namespace
+}  // namespace
 
 // A child is never left behind: one still running when its owner goes is ended and reaped (no
 // zombie remains), and a status that something else collected is no success.
@@ -292,8 +314,8 @@ TEST(ChildProcessEnd, RunningChildIsReapedAndLostStatusIsAFailure)
     {
         ChildProcess child;
         ASSERT_EQ(child.start(QStringLiteral("/bin/sh"),
-                              {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 60"),
-                               pidFile}),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("echo $$ > \"$0\"; exec sleep 60"), pidFile}),
                   0);
         for (int i = 0; i < 200 && QFile(pidFile).size() == 0; ++i)
             child.waitForEnd(10);
@@ -304,7 +326,8 @@ TEST(ChildProcessEnd, RunningChildIsReapedAndLostStatusIsAFailure)
     }
     EXPECT_NE(::kill(pid, 0), 0) << "the child still exists, running or as a zombie";
 
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &saved);
     ChildProcess child;

@@ -3,11 +3,11 @@
 // time, and the fake converter's files.
 #include "poll_clock.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <functional>
-#include <gtest/gtest.h>
 
 // Each pause is one poll and returns at once. A fake converter told to "hold" the token file
 // runs until the clock writes that file at poll releaseAt of that child, so a conversion of any
@@ -18,7 +18,7 @@ public:
 
     int releaseAt = 1;
     std::function<void(int poll)> onPoll;
-    int pauses = 0; // over all children
+    int pauses = 0;  // over all children
 
     bool pause(ChildProcess& child) override
     {
@@ -75,7 +75,4 @@ inline QStringList FakeOutputArguments(const QString& tiff)
 }
 
 // The inputs the fake converter was started with, in order (QM_FAKE_LOG).
-inline QStringList FakeLog(const QString& log)
-{
-    return FakeOutputArguments(log);
-}
+inline QStringList FakeLog(const QString& log) { return FakeOutputArguments(log); }

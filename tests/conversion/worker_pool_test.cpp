@@ -1,14 +1,14 @@
 // The pool of conversion workers with the fake worker: every document gets exactly one result,
 // a worker that fails takes only its document with it, and workers are replaced as they tire.
-#include "temp_dir.h"
 #include "worker_pool.h"
+#include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include <map>
 
@@ -33,9 +33,10 @@ protected:
     {
         WorkerJob j;
         j.input = input;
-        j.output = tmp.mkdir(QStringLiteral("out")) + u'/' +
-                   (outputName.isEmpty() ? QFileInfo(input).completeBaseName() + QStringLiteral(".tiff")
-                                         : outputName);
+        j.output =
+            tmp.mkdir(QStringLiteral("out")) + u'/' +
+            (outputName.isEmpty() ? QFileInfo(input).completeBaseName() + QStringLiteral(".tiff")
+                                  : outputName);
         return j;
     }
     // Lets the pool work until every submitted job has its result (or a minute has passed).
@@ -43,7 +44,8 @@ protected:
     {
         std::map<QString, WorkerJobResult> results;
         QObject::connect(&pool, &WorkerPool::jobFinished, [&](const WorkerJobResult& r) {
-            EXPECT_FALSE(results.count(r.job.input)) << "two results for " << r.job.input.toStdString();
+            EXPECT_FALSE(results.count(r.job.input))
+                << "two results for " << r.job.input.toStdString();
             results[r.job.input] = r;
         });
         for (const WorkerJob& j : jobs)
@@ -74,7 +76,8 @@ TEST_F(WorkerPoolTest, EachFailureTakesOnlyItsOwnDocument)
     };
     const Row rows[] = {
         {"good1.doc", "", 0, ""},
-        {"refused.doc", "fail 6 cannot open the document: password-protected", 6, "password-protected"},
+        {"refused.doc", "fail 6 cannot open the document: password-protected", 6,
+         "password-protected"},
         {"crash.doc", "crash", 1, "stopped unexpectedly (signal 6)"},
         {"good2.doc", "sleep 200", 0, ""},
         {"hang.doc", "hang", 9, "no progress for 1 seconds"},
@@ -96,7 +99,8 @@ TEST_F(WorkerPoolTest, EachFailureTakesOnlyItsOwnDocument)
         SCOPED_TRACE(rows[i].name);
         const WorkerJobResult& r = results.at(jobs[i].input);
         EXPECT_EQ(r.exitStatus, rows[i].status) << r.message.toStdString();
-        EXPECT_TRUE(r.message.contains(QString::fromLatin1(rows[i].reason))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromLatin1(rows[i].reason)))
+            << r.message.toStdString();
         EXPECT_EQ(QFileInfo::exists(jobs[i].output), rows[i].status == 0);
     }
     // Nothing half-written is left beside the outputs.
@@ -159,10 +163,9 @@ TEST_F(WorkerPoolTest, DocumentOutsideTheGivenFoldersGetsAWorkerThatMayReadIt)
     o.writeRoots = {tmp.mkdir(QStringLiteral("out"))};
     WorkerPool pool(o);
     QFile::link(doc(QStringLiteral("c/four.doc")), tmp.file(QStringLiteral("in/a/four.doc")));
-    const std::vector<WorkerJob> jobs = {job(doc(QStringLiteral("a/one.doc"))),
-                                         job(doc(QStringLiteral("a/deeper/two.doc"))),
-                                         job(doc(QStringLiteral("b/three.doc"))),
-                                         job(tmp.file(QStringLiteral("in/a/four.doc")))};
+    const std::vector<WorkerJob> jobs = {
+        job(doc(QStringLiteral("a/one.doc"))), job(doc(QStringLiteral("a/deeper/two.doc"))),
+        job(doc(QStringLiteral("b/three.doc"))), job(tmp.file(QStringLiteral("in/a/four.doc")))};
 
     const auto results = runAll(pool, jobs);
 
@@ -185,18 +188,23 @@ TEST_F(WorkerPoolTest, DocumentOutsideTheGivenFoldersGetsAWorkerThatMayReadIt)
 TEST_F(WorkerPoolTest, SameOutputWaitsForTheEarlierJob)
 {
     WorkerPool pool(options(2));
-    const WorkerJob first = job(doc(QStringLiteral("a/report.doc"), "sleep 300"), QStringLiteral("report.tiff"));
-    const WorkerJob second = job(doc(QStringLiteral("b/report.doc")), QStringLiteral("report.tiff"));
+    const WorkerJob first =
+        job(doc(QStringLiteral("a/report.doc"), "sleep 300"), QStringLiteral("report.tiff"));
+    const WorkerJob second =
+        job(doc(QStringLiteral("b/report.doc")), QStringLiteral("report.tiff"));
     QStringList events;
     QObject::connect(&pool, &WorkerPool::jobStarted,
                      [&](const WorkerJob& j) { events << QStringLiteral("start ") + j.input; });
-    QObject::connect(&pool, &WorkerPool::jobFinished,
-                     [&](const WorkerJobResult& r) { events << QStringLiteral("end ") + r.job.input; });
+    QObject::connect(&pool, &WorkerPool::jobFinished, [&](const WorkerJobResult& r) {
+        events << QStringLiteral("end ") + r.job.input;
+    });
 
     runAll(pool, {first, second});
 
-    EXPECT_EQ(events, QStringList({QStringLiteral("start ") + first.input, QStringLiteral("end ") + first.input,
-                                   QStringLiteral("start ") + second.input, QStringLiteral("end ") + second.input}));
+    EXPECT_EQ(events, QStringList({QStringLiteral("start ") + first.input,
+                                   QStringLiteral("end ") + first.input,
+                                   QStringLiteral("start ") + second.input,
+                                   QStringLiteral("end ") + second.input}));
     QFile tiff(first.output);
     ASSERT_TRUE(tiff.open(QIODevice::ReadOnly));
     EXPECT_TRUE(tiff.readAll().startsWith(QFile::encodeName(second.input)));
@@ -207,7 +215,8 @@ TEST_F(WorkerPoolTest, WorkerThatCannotStartFailsEachDocumentWithTheReason)
     WorkerPoolOptions o = options(2);
     o.workerProgram = tmp.file(QStringLiteral("no such worker"));
     WorkerPool pool(o);
-    const std::vector<WorkerJob> jobs = {job(doc(QStringLiteral("a.doc"))), job(doc(QStringLiteral("b.doc"))),
+    const std::vector<WorkerJob> jobs = {job(doc(QStringLiteral("a.doc"))),
+                                         job(doc(QStringLiteral("b.doc"))),
                                          job(doc(QStringLiteral("c.doc")))};
 
     const auto results = runAll(pool, jobs);
@@ -216,8 +225,10 @@ TEST_F(WorkerPoolTest, WorkerThatCannotStartFailsEachDocumentWithTheReason)
     for (const WorkerJob& j : jobs) {
         const WorkerJobResult& r = results.at(j.input);
         EXPECT_FALSE(r.ok());
-        EXPECT_TRUE(r.message.contains(QStringLiteral("no such worker"))) << r.message.toStdString();
-        EXPECT_TRUE(r.message.contains(QStringLiteral("cannot be started"))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("no such worker")))
+            << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("cannot be started")))
+            << r.message.toStdString();
     }
 }
 
@@ -231,7 +242,8 @@ TEST_F(WorkerPoolTest, StopEndsTheJobsInHandAndDropsTheRest)
         jobs.push_back(job(doc(QString::fromLatin1(name), "sleep 30000")));
     std::vector<WorkerJobResult> results;
     int started = 0;
-    QObject::connect(&pool, &WorkerPool::jobFinished, [&](const WorkerJobResult& r) { results.push_back(r); });
+    QObject::connect(&pool, &WorkerPool::jobFinished,
+                     [&](const WorkerJobResult& r) { results.push_back(r); });
     QObject::connect(&pool, &WorkerPool::jobStarted, [&](const WorkerJob&) {
         if (++started == 2)
             pool.stop();
@@ -247,7 +259,8 @@ TEST_F(WorkerPoolTest, StopEndsTheJobsInHandAndDropsTheRest)
     ASSERT_EQ(results.size(), 2u);
     for (const WorkerJobResult& r : results)
         EXPECT_EQ(r.exitStatus, 10) << r.message.toStdString();
-    EXPECT_TRUE(QDir(tmp.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(tmp.file(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -7,12 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <zlib.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -63,9 +63,10 @@ QByteArray Zip(const std::vector<std::pair<QByteArray, QByteArray>>& entries)
     for (const auto& [name, data] : entries) {
         const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
         const QByteArray common = le16(20) + le16(0) + le16(0) + le16(0) + le16(0) + le32(crc) +
-                                  le32(data.size()) + le32(data.size()) + le16(name.size()) + le16(0);
-        directory += le32(0x02014b50) + le16(20) + common + le16(0) + le16(0) + le16(0) +
-                     le32(0) + le32(body.size()) + name;
+                                  le32(data.size()) + le32(data.size()) + le16(name.size()) +
+                                  le16(0);
+        directory += le32(0x02014b50) + le16(20) + common + le16(0) + le16(0) + le16(0) + le32(0) +
+                     le32(body.size()) + name;
         body += le32(0x04034b50) + common + name + data;
     }
     return body + directory + le32(0x06054b50) + le16(0) + le16(0) + le16(entries.size()) +
@@ -96,19 +97,24 @@ QByteArray Odt(const QByteArray& styles, const QByteArray& automatic, const QByt
         "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
         "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>";
     if (!svg.isEmpty())
-        manifest += "<manifest:file-entry manifest:full-path=\"Pictures/p.svg\" "
-                    "manifest:media-type=\"image/svg+xml\"/>";
+        manifest +=
+            "<manifest:file-entry manifest:full-path=\"Pictures/p.svg\" "
+            "manifest:media-type=\"image/svg+xml\"/>";
     manifest += "</manifest:manifest>";
     std::vector<std::pair<QByteArray, QByteArray>> entries = {
         {"mimetype", "application/vnd.oasis.opendocument.text"},
         {"content.xml", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                   "<office:document-content ") + kOdfNamespaces + ">"
-                            "<office:automatic-styles>" + automatic + "</office:automatic-styles>"
-                            "<office:body><office:text>" + text +
-                            "</office:text></office:body></office:document-content>"},
+                                   "<office:document-content ") +
+                            kOdfNamespaces +
+                            ">"
+                            "<office:automatic-styles>" +
+                            automatic +
+                            "</office:automatic-styles>"
+                            "<office:body><office:text>" +
+                            text + "</office:text></office:body></office:document-content>"},
         {"styles.xml", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<office:document-styles ") + kOdfNamespaces + ">" + styles +
-                           "</office:document-styles>"},
+                                  "<office:document-styles ") +
+                           kOdfNamespaces + ">" + styles + "</office:document-styles>"},
         {"META-INF/manifest.xml", manifest}};
     if (!svg.isEmpty())
         entries.push_back({"Pictures/p.svg", svg});
@@ -119,8 +125,8 @@ QByteArray SvgShowing(const QByteArray& link)
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
            "width=\"300\" height=\"300\"><rect width=\"300\" height=\"300\" fill=\"white\"/>"
-           "<image x=\"0\" y=\"0\" width=\"300\" height=\"300\" href=\"" + link +
-           "\" xlink:href=\"" + link + "\"/></svg>";
+           "<image x=\"0\" y=\"0\" width=\"300\" height=\"300\" href=\"" +
+           link + "\" xlink:href=\"" + link + "\"/></svg>";
 }
 
 // A DOCX whose body is `body`; `svg` becomes word/media/p.svg, relationship "rSvg".
@@ -129,7 +135,8 @@ QByteArray Docx(const QByteArray& body, const QByteArray& svg = {})
     QByteArray types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Default Extension=\"svg\" ContentType=\"image/svg+xml\"/>"
         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
@@ -153,7 +160,9 @@ QByteArray Docx(const QByteArray& body, const QByteArray& svg = {})
         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>" +
         body + "</w:body></w:document>";
     std::vector<std::pair<QByteArray, QByteArray>> entries = {
-        {"[Content_Types].xml", types}, {"_rels/.rels", rels}, {"word/document.xml", document},
+        {"[Content_Types].xml", types},
+        {"_rels/.rels", rels},
+        {"word/document.xml", document},
         {"word/_rels/document.xml.rels", documentRels}};
     if (!svg.isEmpty())
         entries.push_back({"word/media/p.svg", svg});
@@ -175,10 +184,12 @@ QByteArray DocxSvgPicture()
 // Page layout "pm1" used by the master page, with extra page layout properties.
 QByteArray PageStyles(const QByteArray& layoutProperties, const QByteArray& officeStyles = {})
 {
-    return "<office:styles>" + officeStyles + "</office:styles><office:automatic-styles>"
+    return "<office:styles>" + officeStyles +
+           "</office:styles><office:automatic-styles>"
            "<style:page-layout style:name=\"pm1\"><style:page-layout-properties "
            "fo:page-width=\"21cm\" fo:page-height=\"29.7cm\" fo:margin=\"2cm\">" +
-           layoutProperties + "</style:page-layout-properties></style:page-layout>"
+           layoutProperties +
+           "</style:page-layout-properties></style:page-layout>"
            "</office:automatic-styles><office:master-styles><style:master-page "
            "style:name=\"Standard\" style:page-layout-name=\"pm1\"/></office:master-styles>";
 }
@@ -202,11 +213,13 @@ QByteArray OdtPageBackground(const QByteArray& link)
 
 QByteArray OdtParagraphBackground(const QByteArray& link)
 {
-    return Odt(PageStyles({}),
-               "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "
-               "fo:padding=\"4cm\"><style:background-image xlink:href=\"" + link + "\" " + kLinked +
-                   " style:repeat=\"stretch\"/></style:paragraph-properties></style:style>",
-               "<text:p text:style-name=\"P1\">Paragraph background.</text:p>");
+    return Odt(
+        PageStyles({}),
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:padding=\"4cm\"><style:background-image xlink:href=\"" +
+            link + "\" " + kLinked +
+            " style:repeat=\"stretch\"/></style:paragraph-properties></style:style>",
+        "<text:p text:style-name=\"P1\">Paragraph background.</text:p>");
 }
 
 QByteArray OdtFillImage(const QByteArray& link)
@@ -214,7 +227,8 @@ QByteArray OdtFillImage(const QByteArray& link)
     return Odt(PageStyles({}, "<draw:fill-image draw:name=\"Red\" xlink:href=\"" + link + "\" " +
                                   kLinked + "/>"),
                "<style:style style:name=\"fr1\" style:family=\"graphic\"><style:graphic-properties "
-               "draw:fill=\"bitmap\" draw:fill-image-name=\"Red\" style:repeat=\"stretch\"/></style:style>",
+               "draw:fill=\"bitmap\" draw:fill-image-name=\"Red\" "
+               "style:repeat=\"stretch\"/></style:style>",
                "<text:p><draw:frame draw:style-name=\"fr1\" text:anchor-type=\"as-char\" "
                "svg:width=\"8cm\" svg:height=\"8cm\"><draw:text-box><text:p/></draw:text-box>"
                "</draw:frame></text:p>");
@@ -222,21 +236,25 @@ QByteArray OdtFillImage(const QByteArray& link)
 
 QByteArray OdtBulletImage(const QByteArray& link)
 {
-    return Odt(PageStyles({}),
-               "<text:list-style style:name=\"L1\"><text:list-level-style-image text:level=\"1\" "
-               "xlink:href=\"" + link + "\" " + kLinked + "><style:list-level-properties "
-               "fo:width=\"6cm\" fo:height=\"6cm\"/></text:list-level-style-image></text:list-style>",
-               "<text:list text:style-name=\"L1\"><text:list-item><text:p>Bullet.</text:p>"
-               "</text:list-item></text:list>");
+    return Odt(
+        PageStyles({}),
+        "<text:list-style style:name=\"L1\"><text:list-level-style-image text:level=\"1\" "
+        "xlink:href=\"" +
+            link + "\" " + kLinked +
+            "><style:list-level-properties "
+            "fo:width=\"6cm\" fo:height=\"6cm\"/></text:list-level-style-image></text:list-style>",
+        "<text:list text:style-name=\"L1\"><text:list-item><text:p>Bullet.</text:p>"
+        "</text:list-item></text:list>");
 }
 
 QByteArray OdtSvg(const QByteArray& link)
 {
-    return Odt(PageStyles({}), {},
-               "<text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"8cm\" svg:height=\"8cm\">"
-               "<draw:image xlink:href=\"Pictures/p.svg\" " + QByteArray(kLinked) +
-                   "/></draw:frame></text:p>",
-               SvgShowing(link));
+    return Odt(
+        PageStyles({}), {},
+        "<text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"8cm\" svg:height=\"8cm\">"
+        "<draw:image xlink:href=\"Pictures/p.svg\" " +
+            QByteArray(kLinked) + "/></draw:frame></text:p>",
+        SvgShowing(link));
 }
 
 QByteArray RtfIncludePicture(const QByteArray& link)
@@ -298,8 +316,9 @@ private:
             pollfd in {client, POLLIN, 0};
             if (::poll(&in, 1, 2000) > 0)
                 (void)::read(client, buffer, sizeof buffer);
-            const QByteArray reply = "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                                     QByteArray::number(picture_.size()) + "\r\n\r\n" + picture_;
+            const QByteArray reply =
+                "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                QByteArray::number(picture_.size()) + "\r\n\r\n" + picture_;
             (void)::write(client, reply.data(), reply.size());
             ::close(client);
         }
@@ -358,19 +377,20 @@ TEST_P(HostileDocument, ConvertsWithoutWhatItNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileDocument,
-    testing::Values(HostileCase {"OdtPageBackgroundWeb", "odt", Link::Web, OdtPageBackground},
-                    HostileCase {"OdtPageBackgroundFile", "odt", Link::FileUrl, OdtPageBackground},
-                    HostileCase {"OdtParagraphBackgroundWeb", "odt", Link::Web, OdtParagraphBackground},
-                    HostileCase {"OdtParagraphBackgroundFile", "odt", Link::FileUrl, OdtParagraphBackground},
-                    HostileCase {"OdtFillImageWeb", "odt", Link::Web, OdtFillImage},
-                    HostileCase {"OdtFillImageFile", "odt", Link::FileUrl, OdtFillImage},
-                    HostileCase {"OdtBulletImageWeb", "odt", Link::Web, OdtBulletImage},
-                    HostileCase {"OdtBulletImageFile", "odt", Link::FileUrl, OdtBulletImage},
-                    HostileCase {"OdtSvgImageFile", "odt", Link::FileUrl, OdtSvg},
-                    HostileCase {"RtfIncludePicturePath", "rtf", Link::Path, RtfIncludePicture},
-                    HostileCase {"RtfIncludePictureLinkedPath", "rtf", Link::Path, RtfIncludePictureLinked},
-                    HostileCase {"RtfIncludePictureFile", "rtf", Link::FileUrl, RtfIncludePicture},
-                    HostileCase {"DocxSvgImageFile", "docx", Link::FileUrl, DocxSvg}),
+    testing::Values(
+        HostileCase {"OdtPageBackgroundWeb", "odt", Link::Web, OdtPageBackground},
+        HostileCase {"OdtPageBackgroundFile", "odt", Link::FileUrl, OdtPageBackground},
+        HostileCase {"OdtParagraphBackgroundWeb", "odt", Link::Web, OdtParagraphBackground},
+        HostileCase {"OdtParagraphBackgroundFile", "odt", Link::FileUrl, OdtParagraphBackground},
+        HostileCase {"OdtFillImageWeb", "odt", Link::Web, OdtFillImage},
+        HostileCase {"OdtFillImageFile", "odt", Link::FileUrl, OdtFillImage},
+        HostileCase {"OdtBulletImageWeb", "odt", Link::Web, OdtBulletImage},
+        HostileCase {"OdtBulletImageFile", "odt", Link::FileUrl, OdtBulletImage},
+        HostileCase {"OdtSvgImageFile", "odt", Link::FileUrl, OdtSvg},
+        HostileCase {"RtfIncludePicturePath", "rtf", Link::Path, RtfIncludePicture},
+        HostileCase {"RtfIncludePictureLinkedPath", "rtf", Link::Path, RtfIncludePictureLinked},
+        HostileCase {"RtfIncludePictureFile", "rtf", Link::FileUrl, RtfIncludePicture},
+        HostileCase {"DocxSvgImageFile", "docx", Link::FileUrl, DocxSvg}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // A conversion worker confined to the folders it is given, and one given none: neither paints
@@ -389,9 +409,10 @@ TEST_P(HostileDocumentInWorker, ConvertsWithoutWhatItNames)
     const QString picture = dir.write("elsewhere/red.png", RedPng(300));
     LoopbackServer server;
     ASSERT_NE(server.port(), 0);
-    const QByteArray link = GetParam().link == Link::Web
-                                ? "http://127.0.0.1:" + QByteArray::number(server.port()) + "/red.png"
-                                : "file://" + QFile::encodeName(picture);
+    const QByteArray link =
+        GetParam().link == Link::Web
+            ? "http://127.0.0.1:" + QByteArray::number(server.port()) + "/red.png"
+            : "file://" + QFile::encodeName(picture);
     const QString input = dir.write("doc/hostile.odt", OdtPageBackground(link));
     QDir().mkpath(dir.file("out"));
     const QString output = dir.file("out/hostile.tiff");

@@ -1,8 +1,8 @@
 // A document is refused in the user's words when its content is not what its name says, and
 // an unreadable one is described without the engine's internals: through the real converter.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include "converter_process.h"
 #include "exit_status.h"

@@ -2,11 +2,11 @@
 // the reason, no file at the output path, an older output left as it was, nothing left behind.
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "converter_process.h"
 #include "exit_status.h"
@@ -17,11 +17,13 @@ namespace {
 struct FailureCase {
     const char* name;
     // Prepares the input and output paths inside the test folder.
-    std::function<void(const TempDir&, QString* input, QString* output, QMap<QString, QString>* env)> setup;
+    std::function<void(const TempDir&, QString* input, QString* output,
+                       QMap<QString, QString>* env)>
+        setup;
     int exit_code;
-    const char* reason;     // part of the message
-    bool names_output;      // the message names the output rather than the input
-    bool older_output;      // an older output file sits at the output path beforehand
+    const char* reason;  // part of the message
+    bool names_output;   // the message names the output rather than the input
+    bool older_output;   // an older output file sits at the output path beforehand
 };
 
 class ConvertFailure : public testing::TestWithParam<FailureCase> {};
@@ -109,9 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                      kExitPasswordProtected, "password", false, true},
         FailureCase {"password_protected_doc_at_an_awkward_path",
                      [](const TempDir& d, QString* in, QString* out, auto*) {
-                         const QString folder = d.mkdir("geschützt 'é' $x ünï/../geschützt 'é' $x ünï");
+                         const QString folder =
+                             d.mkdir("geschützt 'é' $x ünï/../geschützt 'é' $x ünï");
                          *in = folder + "/Passwort \"doc\".doc";
-                         QFile::copy(FixturePath("corpus/poi__password_password_cryptoapi.doc"), *in);
+                         QFile::copy(FixturePath("corpus/poi__password_password_cryptoapi.doc"),
+                                     *in);
                          *out = folder + "/out.tiff";
                      },
                      kExitPasswordProtected, "password", false, true},

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+#include <tiffio.h>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include "converter_process.h"
 #include "exit_status.h"
@@ -23,7 +23,10 @@ struct Size {
     bool operator==(const Size& o) const { return width == o.width && height == o.height; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Size& s) { return os << s.width << "x" << s.height; }
+std::ostream& operator<<(std::ostream& os, const Size& s)
+{
+    return os << s.width << "x" << s.height;
+}
 
 // At 200 dpi: US Letter portrait, A4 portrait, A4 landscape.
 constexpr Size kLetter {1700, 2200};
@@ -67,17 +70,18 @@ TEST_P(ConvertFormat, GivesOneImagePerPageInPageOrderAndSize)
     EXPECT_EQ(FolderEntries(dir.path()), QStringList {"out.tiff"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, ConvertFormat,
-    testing::Values(FormatCase {"one_page.docx", {kLetter}}, FormatCase {"one_page.doc", {kLetter}},
-                    FormatCase {"one_page.odt", {kLetter}}, FormatCase {"one_page.rtf", {kLetter}},
-                    FormatCase {"three_pages.docx", {kA4, kA4, kA4Landscape}},
-                    FormatCase {"three_pages.doc", {kA4, kA4, kA4Landscape}},
-                    FormatCase {"three_pages.odt", {kA4, kA4, kA4Landscape}},
-                    FormatCase {"three_pages.rtf", {kA4, kA4, kA4Landscape}}),
-    [](const testing::TestParamInfo<FormatCase>& info) {
-        return QString(info.param.file).replace('.', '_').toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ConvertFormat,
+                         testing::Values(FormatCase {"one_page.docx", {kLetter}},
+                                         FormatCase {"one_page.doc", {kLetter}},
+                                         FormatCase {"one_page.odt", {kLetter}},
+                                         FormatCase {"one_page.rtf", {kLetter}},
+                                         FormatCase {"three_pages.docx", {kA4, kA4, kA4Landscape}},
+                                         FormatCase {"three_pages.doc", {kA4, kA4, kA4Landscape}},
+                                         FormatCase {"three_pages.odt", {kA4, kA4, kA4Landscape}},
+                                         FormatCase {"three_pages.rtf", {kA4, kA4, kA4Landscape}}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             return QString(info.param.file).replace('.', '_').toStdString();
+                         });
 
 // Real documents of the shared corpus whose content disagrees with their name, or that need
 // more of LibreOffice than plain text (comments).
@@ -181,19 +185,45 @@ TEST_P(ConvertMode, WritesThePixelFormatAndResolutionAsked)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConvertMode,
-    testing::Values(
-        ModeCase {"default_colour", "", "", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 200,
-                  200, kA4, kA4Landscape},
-        ModeCase {"gray", "gray", "", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 200,
-                  200, kA4, kA4Landscape},
-        ModeCase {"black_and_white", "bw", "", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4,
-                  200, 200, kA4, kA4Landscape},
-        ModeCase {"fax", "bw", "204x196", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 204,
-                  196, {1687, 2292}, {2385, 1621}},
-        ModeCase {"colour_300", "color", "300", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE,
-                  300, 300, {2480, 3508}, {3508, 2480}},
-        ModeCase {"lowest", "gray", "50", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 50,
-                  50, {413, 585}, {585, 413}}),
+    testing::Values(ModeCase {"default_colour", "", "", 8, 3, PHOTOMETRIC_RGB,
+                              COMPRESSION_ADOBE_DEFLATE, 200, 200, kA4, kA4Landscape},
+                    ModeCase {"gray", "gray", "", 8, 1, PHOTOMETRIC_MINISBLACK,
+                              COMPRESSION_ADOBE_DEFLATE, 200, 200, kA4, kA4Landscape},
+                    ModeCase {"black_and_white", "bw", "", 1, 1, PHOTOMETRIC_MINISWHITE,
+                              COMPRESSION_CCITTFAX4, 200, 200, kA4, kA4Landscape},
+                    ModeCase {"fax",
+                              "bw",
+                              "204x196",
+                              1,
+                              1,
+                              PHOTOMETRIC_MINISWHITE,
+                              COMPRESSION_CCITTFAX4,
+                              204,
+                              196,
+                              {1687, 2292},
+                              {2385, 1621}},
+                    ModeCase {"colour_300",
+                              "color",
+                              "300",
+                              8,
+                              3,
+                              PHOTOMETRIC_RGB,
+                              COMPRESSION_ADOBE_DEFLATE,
+                              300,
+                              300,
+                              {2480, 3508},
+                              {3508, 2480}},
+                    ModeCase {"lowest",
+                              "gray",
+                              "50",
+                              8,
+                              1,
+                              PHOTOMETRIC_MINISBLACK,
+                              COMPRESSION_ADOBE_DEFLATE,
+                              50,
+                              50,
+                              {413, 585},
+                              {585, 413}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertPaths, SpacesQuotesDollarsAndNonLatinLettersReachTheEngineUnchanged)

@@ -1,8 +1,8 @@
 // The converter's command line, settings and library loading, up to the point where the engine
 // would start.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "converter_process.h"
 #include "exit_status.h"
@@ -41,8 +41,8 @@ TEST_P(ConverterSettings, InvalidValueIsAnErrorNotADefault)
 {
     TempDir dir;
     const QString out = dir.file("out.tiff");
-    const ConverterRun run = RunConverter({FixturePath("one_page.odt"), out},
-                                          {{GetParam().variable, GetParam().value}});
+    const ConverterRun run =
+        RunConverter({FixturePath("one_page.odt"), out}, {{GetParam().variable, GetParam().value}});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, kExitBadOption);
     EXPECT_EQ(run.out, "");

@@ -31,25 +31,26 @@ TEST_P(ResolutionText, IsParsedOrRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ResolutionText,
-    testing::Values(ResolutionCase {"one_value", "300", 300, 300},
-                    ResolutionCase {"fax", "204x196", 204, 196},
-                    ResolutionCase {"capital_x", "204X196", 204, 196},
-                    ResolutionCase {"lowest", "50", 50, 50},
-                    ResolutionCase {"highest", "600x600", 600, 600},
-                    ResolutionCase {"too_low", "49", 0, 0},
-                    ResolutionCase {"too_high", "601", 0, 0},
-                    ResolutionCase {"one_side_too_high", "200x601", 0, 0},
-                    ResolutionCase {"missing_vertical", "204x", 0, 0},
-                    ResolutionCase {"missing_horizontal", "x196", 0, 0},
-                    ResolutionCase {"three_values", "200x200x200", 0, 0},
-                    ResolutionCase {"words", "high", 0, 0},
-                    ResolutionCase {"unit", "300dpi", 0, 0},
-                    ResolutionCase {"blank", " 300", 0, 0},
-                    ResolutionCase {"negative", "-300", 0, 0},
-                    ResolutionCase {"huge", "99999999999", 0, 0}),
-    [](const testing::TestParamInfo<ResolutionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, ResolutionText,
+                         testing::Values(ResolutionCase {"one_value", "300", 300, 300},
+                                         ResolutionCase {"fax", "204x196", 204, 196},
+                                         ResolutionCase {"capital_x", "204X196", 204, 196},
+                                         ResolutionCase {"lowest", "50", 50, 50},
+                                         ResolutionCase {"highest", "600x600", 600, 600},
+                                         ResolutionCase {"too_low", "49", 0, 0},
+                                         ResolutionCase {"too_high", "601", 0, 0},
+                                         ResolutionCase {"one_side_too_high", "200x601", 0, 0},
+                                         ResolutionCase {"missing_vertical", "204x", 0, 0},
+                                         ResolutionCase {"missing_horizontal", "x196", 0, 0},
+                                         ResolutionCase {"three_values", "200x200x200", 0, 0},
+                                         ResolutionCase {"words", "high", 0, 0},
+                                         ResolutionCase {"unit", "300dpi", 0, 0},
+                                         ResolutionCase {"blank", " 300", 0, 0},
+                                         ResolutionCase {"negative", "-300", 0, 0},
+                                         ResolutionCase {"huge", "99999999999", 0, 0}),
+                         [](const testing::TestParamInfo<ResolutionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ColorText, NamesTheThreeModesInAnyCase)
 {

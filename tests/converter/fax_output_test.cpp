@@ -1,14 +1,14 @@
 // Fax output through the real converter and the real conversion worker: every coding at both
 // fax resolutions, read back with libtiff and checked with the fax server's own tiffcheck when it
 // is installed; and every choice fax cannot take, refused.
+#include <gtest/gtest.h>
+#include <tiffio.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <optional>
-#include <tiffio.h>
 
 #include "converter_process.h"
 #include "exit_status.h"
@@ -120,9 +120,9 @@ QString PlainBlackAndWhite(const QString& resolution)
     static TempDir dir;
     const QString out = dir.file("plain-" + resolution + ".tiff");
     if (!QFile::exists(out)) {
-        const Outcome outcome = ConvertWithConverter(
-            FixturePath("fax_pages.rtf"), out,
-            {{"QUILLMARK_COLOR", "bw"}, {"QUILLMARK_RESOLUTION", resolution}});
+        const Outcome outcome =
+            ConvertWithConverter(FixturePath("fax_pages.rtf"), out,
+                                 {{"QUILLMARK_COLOR", "bw"}, {"QUILLMARK_RESOLUTION", resolution}});
         EXPECT_EQ(outcome.exit_status, kExitSuccess) << outcome.message.toStdString();
     }
     return out;
@@ -285,30 +285,68 @@ const char kCodings[] = "expected \"g3\", \"g3-2d\" or \"g4\"";
 INSTANTIATE_TEST_SUITE_P(
     Choices, FaxRefusal,
     testing::Values(
-        RefusalCase {"Colour", {{"QUILLMARK_FAX", "g4"}, {"QUILLMARK_COLOR", "color"}}, {},
-                     "one_page.docx", kExitBadOption, kBlackAndWhite},
-        RefusalCase {"Grey", {{"QUILLMARK_FAX", "g3"}, {"QUILLMARK_COLOR", "gray"}}, {},
-                     "one_page.docx", kExitBadOption, kBlackAndWhite},
-        RefusalCase {"NotAFaxResolution", {{"QUILLMARK_FAX", "g3-2d"}, {"QUILLMARK_RESOLUTION", "200"}},
-                     {}, "one_page.docx", kExitBadOption, kFaxResolutions},
-        RefusalCase {"NotAFaxLineResolution",
-                     {{"QUILLMARK_FAX", "g4"}, {"QUILLMARK_RESOLUTION", "204x100"}}, {},
-                     "one_page.docx", kExitBadOption, kFaxResolutions},
-        RefusalCase {"UnknownCoding", {{"QUILLMARK_FAX", "g5"}}, {}, "one_page.docx",
-                     kExitBadOption, kCodings},
-        RefusalCase {"PageLongerThanFaxPaper", {{"QUILLMARK_FAX", "g4"}}, {},
-                     "fax_long_page.rtf", kExitRenderFailed,
-                     "500 mm long as a fax page, longer than the 364 mm (B4) fax sends"},
-        RefusalCase {"WorkerColour", {}, FaxJob("g4", "color"), "one_page.docx", kExitBadOption,
+        RefusalCase {"Colour",
+                     {{"QUILLMARK_FAX", "g4"}, {"QUILLMARK_COLOR", "color"}},
+                     {},
+                     "one_page.docx",
+                     kExitBadOption,
                      kBlackAndWhite},
-        RefusalCase {"WorkerGreyFromItsEnvironment", {{"QUILLMARK_COLOR", "gray"}}, FaxJob("g3"),
-                     "one_page.docx", kExitBadOption, kBlackAndWhite},
-        RefusalCase {"WorkerNotAFaxResolution", {}, FaxJob("g3", "bw", 300, 300),
-                     "one_page.docx", kExitBadOption, kFaxResolutions},
-        RefusalCase {"WorkerUnknownCoding", {}, FaxJob("fine"), "one_page.docx", kExitBadOption,
+        RefusalCase {"Grey",
+                     {{"QUILLMARK_FAX", "g3"}, {"QUILLMARK_COLOR", "gray"}},
+                     {},
+                     "one_page.docx",
+                     kExitBadOption,
+                     kBlackAndWhite},
+        RefusalCase {"NotAFaxResolution",
+                     {{"QUILLMARK_FAX", "g3-2d"}, {"QUILLMARK_RESOLUTION", "200"}},
+                     {},
+                     "one_page.docx",
+                     kExitBadOption,
+                     kFaxResolutions},
+        RefusalCase {"NotAFaxLineResolution",
+                     {{"QUILLMARK_FAX", "g4"}, {"QUILLMARK_RESOLUTION", "204x100"}},
+                     {},
+                     "one_page.docx",
+                     kExitBadOption,
+                     kFaxResolutions},
+        RefusalCase {"UnknownCoding",
+                     {{"QUILLMARK_FAX", "g5"}},
+                     {},
+                     "one_page.docx",
+                     kExitBadOption,
                      kCodings},
-        RefusalCase {"WorkerPageLongerThanFaxPaper", {}, FaxJob("g3"), "fax_long_page.rtf",
-                     kExitRenderFailed, "longer than the 364 mm (B4) fax sends"}),
+        RefusalCase {"PageLongerThanFaxPaper",
+                     {{"QUILLMARK_FAX", "g4"}},
+                     {},
+                     "fax_long_page.rtf",
+                     kExitRenderFailed,
+                     "500 mm long as a fax page, longer than the 364 mm (B4) fax sends"},
+        RefusalCase {"WorkerColour",
+                     {},
+                     FaxJob("g4", "color"),
+                     "one_page.docx",
+                     kExitBadOption,
+                     kBlackAndWhite},
+        RefusalCase {"WorkerGreyFromItsEnvironment",
+                     {{"QUILLMARK_COLOR", "gray"}},
+                     FaxJob("g3"),
+                     "one_page.docx",
+                     kExitBadOption,
+                     kBlackAndWhite},
+        RefusalCase {"WorkerNotAFaxResolution",
+                     {},
+                     FaxJob("g3", "bw", 300, 300),
+                     "one_page.docx",
+                     kExitBadOption,
+                     kFaxResolutions},
+        RefusalCase {
+            "WorkerUnknownCoding", {}, FaxJob("fine"), "one_page.docx", kExitBadOption, kCodings},
+        RefusalCase {"WorkerPageLongerThanFaxPaper",
+                     {},
+                     FaxJob("g3"),
+                     "fax_long_page.rtf",
+                     kExitRenderFailed,
+                     "longer than the 364 mm (B4) fax sends"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

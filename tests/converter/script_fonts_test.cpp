@@ -3,8 +3,8 @@
 // made by fixtures/make_script_fixtures.py: one character or one line per paragraph.
 #include <sys/stat.h>
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 #include <algorithm>
 #include <set>

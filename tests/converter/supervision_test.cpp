@@ -4,12 +4,12 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "converter_process.h"
 #include "exit_status.h"
@@ -101,8 +101,8 @@ TEST(TimeLimit, ALimitTheCallerSetIsACeilingEvenWhilePagesKeepComing)
 {
     TempDir dir;
     const QString input = LongDocument(dir);
-    const ConverterRun run = RunConverter({input, dir.file("out.tiff")},
-                                          {{"QUILLMARK_TIMEOUT_SECONDS", "2"}});
+    const ConverterRun run =
+        RunConverter({input, dir.file("out.tiff")}, {{"QUILLMARK_TIMEOUT_SECONDS", "2"}});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, kExitTimeout) << run.err.toStdString();
     EXPECT_EQ(run.err, QString("Quillmark: gave up on \"%1\": not converted within 2 seconds "
@@ -148,8 +148,8 @@ TEST(UnusableTemporaryFolder, TheStandardOneIsUsed)
         const QString output = dir.file("out.tiff");
         const ConverterRun run = RunConverter({FixturePath("one_page.rtf"), output}, env);
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exit_code, kExitSuccess) << env.firstKey().toStdString() << ": "
-                                               << run.err.toStdString();
+        EXPECT_EQ(run.exit_code, kExitSuccess)
+            << env.firstKey().toStdString() << ": " << run.err.toStdString();
         EXPECT_EQ(ReadTiffPages(output).size(), 1u);
         QFile::remove(output);
     }

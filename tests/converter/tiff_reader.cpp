@@ -52,8 +52,8 @@ std::vector<uint32_t> ReadTiffPixels(const QString& path, int page, uint32_t* wi
     if (!tif)
         return pixels;
     uint32_t w = 0, h = 0;
-    if (TIFFSetDirectory(tif, static_cast<tdir_t>(page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+    if (TIFFSetDirectory(tif, static_cast<tdir_t>(page)) &&
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
         pixels.resize(static_cast<size_t>(w) * h);
         if (!TIFFReadRGBAImageOriented(tif, w, h, pixels.data(), ORIENTATION_TOPLEFT, 0))
             pixels.clear();

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -46,7 +46,8 @@ TEST_F(WatchdogDeathTest, NoProgressForTheTimeoutEndsWithItsStatusAndMessage)
             std::_Exit(0);
         },
         testing::ExitedWithCode(kExitTimeout),
-        "abandoned\n.*gave up on .*stuck .*no progress for 1 seconds \\(QUILLMARK_TIMEOUT_SECONDS\\)");
+        "abandoned\n.*gave up on .*stuck .*no progress for 1 seconds "
+        "\\(QUILLMARK_TIMEOUT_SECONDS\\)");
 }
 
 class StopSignalDeathTest : public testing::TestWithParam<int> {};

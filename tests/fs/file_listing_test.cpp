@@ -1,9 +1,9 @@
 #include "folder_scan.h"
 #include "fs_fixtures.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <clocale>
@@ -34,7 +34,7 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-} // namespace
+}  // namespace
 
 struct PatternCase {
     const char* name;
@@ -58,23 +58,25 @@ TEST_P(ListFiles, MatchesAsLongNamesDoAndTakesOnlyFilesThatOpen)
 INSTANTIATE_TEST_SUITE_P(
     FolderScan, ListFiles,
     ::testing::Values(
-        PatternCase{"DocAnyCase",
-                    "*.doc",
-                    {"a.doc", "B.DOC", ".hidden.doc", "x1.doc", "x12.doc", "[ab].doc",
-                     QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc"), "readonly.doc", "link.doc"}},
-        PatternCase{"UpperPatternNoPrefixMatch", "*.DOCX", {"c.docx"}},
-        PatternCase{"StarDotStarTakesNamesWithoutDot",
-                    "*.*",
-                    {"a.doc", "B.DOC", "c.docx", "noext", ".hidden.doc", "x1.doc", "x12.doc",
-                     "[ab].doc", QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc"), "readonly.doc",
-                     "link.doc"}},
-        PatternCase{"QuestionMarkIsOneCharacter", "x?.doc", {"x1.doc"}},
-        PatternCase{"QuestionMarkTakesAccentedLetter", "?t?.doc",
-                    {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")}},
-        PatternCase{"AccentedPatternAnyCase", QString::fromUtf8("\xC3\x89T\xC3\x89.*"),
-                    {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")}},
-        PatternCase{"BracketsAreLiteral", "[ab].doc", {"[ab].doc"}},
-        PatternCase{"NothingMatches", "*.pdf", {}}),
+        PatternCase {"DocAnyCase",
+                     "*.doc",
+                     {"a.doc", "B.DOC", ".hidden.doc", "x1.doc", "x12.doc", "[ab].doc",
+                      QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc"), "readonly.doc", "link.doc"}},
+        PatternCase {"UpperPatternNoPrefixMatch", "*.DOCX", {"c.docx"}},
+        PatternCase {
+            "StarDotStarTakesNamesWithoutDot",
+            "*.*",
+            {"a.doc", "B.DOC", "c.docx", "noext", ".hidden.doc", "x1.doc", "x12.doc", "[ab].doc",
+             QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc"), "readonly.doc", "link.doc"}},
+        PatternCase {"QuestionMarkIsOneCharacter", "x?.doc", {"x1.doc"}},
+        PatternCase {"QuestionMarkTakesAccentedLetter",
+                     "?t?.doc",
+                     {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")}},
+        PatternCase {"AccentedPatternAnyCase",
+                     QString::fromUtf8("\xC3\x89T\xC3\x89.*"),
+                     {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")}},
+        PatternCase {"BracketsAreLiteral", "[ab].doc", {"[ab].doc"}},
+        PatternCase {"NothingMatches", "*.pdf", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ListFiles, KeepsTheOrderOfTheDirectory)
@@ -98,12 +100,12 @@ TEST(ListFiles, BackslashIsLiteralInEveryLocale)
         tmp.write(QString::fromUtf8(name));
     for (const char* locale : {"C.UTF-8", "C"}) {
         ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
-        EXPECT_EQ(ListFilesInFolder(tmp.path(), "A\\B.*"), QStringList{"a\\b.doc"}) << locale;
+        EXPECT_EQ(ListFilesInFolder(tmp.path(), "A\\B.*"), QStringList {"a\\b.doc"}) << locale;
         EXPECT_EQ(ListFilesInFolder(tmp.path(), "?T?.DOC"),
-                  QStringList{QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")})
+                  QStringList {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")})
             << locale;
         EXPECT_EQ(ListFilesInFolder(tmp.path(), QString::fromUtf8("\xC3\x89T\xC3\x89.*")),
-                  QStringList{QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")})
+                  QStringList {QString::fromUtf8("\xC3\xA9t\xC3\xA9.doc")})
             << locale;
     }
 }

@@ -1,21 +1,22 @@
-#include "error_trap.h"
 #include "folder_scan.h"
+#include "error_trap.h"
 #include "fs_fixtures.h"
 #include "scripted_prompts.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QMetaObject>
-#include <gtest/gtest.h>
 
-#include <cerrno>
 #include <dirent.h>
+#include <cerrno>
 #include <functional>
 
 namespace {
 
-const QString kProcedure = QStringLiteral("WrenfoldTitle2021/08/31.AddFolder.GetSubDirectories2016");
+const QString kProcedure =
+    QStringLiteral("WrenfoldTitle2021/08/31.AddFolder.GetSubDirectories2016");
 
 // Paths below the temporary folder, shown relative to it ("/a/b/").
 QStringList relative(const TempDir& tmp, QStringList paths)
@@ -89,11 +90,12 @@ protected:
     ScriptedPrompts prompts;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BranchyTree, BreadthFirstInTheOrderOfEachDirectory)
 {
-    const QStringList start{tmp.path() + "/", tmp.file("missing") + "/", tmp.file("top.doc") + "/"};
+    const QStringList start {tmp.path() + "/", tmp.file("missing") + "/",
+                             tmp.file("top.doc") + "/"};
     const QStringList result = scan(start, true, prompts);
 
     EXPECT_EQ(result, breadthFirst(start, 100));
@@ -107,7 +109,7 @@ TEST_F(BranchyTree, BreadthFirstInTheOrderOfEachDirectory)
 
 TEST_F(BranchyTree, WithoutRecursionExactlyOneLevel)
 {
-    const QStringList start{tmp.path() + "/"};
+    const QStringList start {tmp.path() + "/"};
     EXPECT_EQ(scan(start, false, prompts), breadthFirst(start, 1));
     EXPECT_EQ(scan(start, false, prompts).size(), 1 + 5);
 }
@@ -120,11 +122,11 @@ TEST(FolderScan, UnsafeNamesAreSkippedWithEverythingBelowThem)
                                "\xC2\xA0space"};
     const QByteArray skipped[] = {
         "ctl\x01",
-        "it\xE2\x80\x99s",   // typographic apostrophe
+        "it\xE2\x80\x99s",  // typographic apostrophe
         "what?",
         "euro\xE2\x82\xAC",  // Windows-1252 code 128
         "del\x7F",
-        "bad\xFF\xFE",       // not UTF-8: no text names it
+        "bad\xFF\xFE",  // not UTF-8: no text names it
     };
     for (const QByteArray& d : kept)
         mkdirRaw(tmp, d);
@@ -133,7 +135,7 @@ TEST(FolderScan, UnsafeNamesAreSkippedWithEverythingBelowThem)
         mkdirRaw(tmp, d + "/below");
     }
 
-    QStringList expected{"/"};
+    QStringList expected {"/"};
     for (const QByteArray& d : kept)
         expected << "/" + QString::fromUtf8(d) + "/";
     EXPECT_EQ(sorted(relative(tmp, scan({tmp.path() + "/"}, true, prompts))), sorted(expected));
@@ -147,8 +149,8 @@ TEST(FolderScan, LinksToFoldersAreWalkedButNeverBackUpTheTree)
     outside.mkdir("sub");
     tmp.mkdir("a");
     tmp.mkdir("b");
-    makeLink("..", tmp.file("a/up1"));          // back to the top, twice: without a stop
-    makeLink("../", tmp.file("a/up2"));         // the walk would double at every level
+    makeLink("..", tmp.file("a/up1"));   // back to the top, twice: without a stop
+    makeLink("../", tmp.file("a/up2"));  // the walk would double at every level
     makeLink(".", tmp.file("a/self"));
     makeLink(tmp.path(), tmp.file("b/top"));    // absolute, same place
     makeLink("../a", tmp.file("b/sideways"));   // not a loop: walked
@@ -165,8 +167,8 @@ TEST(FolderScan, LinksToFoldersAreWalkedButNeverBackUpTheTree)
 
 struct UnreadableCase {
     const char* name;
-    QStringList given;    // relative to the tree, each ending in "/"
-    QStringList expected; // relative, sorted
+    QStringList given;     // relative to the tree, each ending in "/"
+    QStringList expected;  // relative, sorted
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
@@ -210,17 +212,17 @@ TEST_P(UnreadableFolders, AreDroppedSilentlyWithEverythingBelow)
     EXPECT_TRUE(prompts.calls.empty()) << prompts.calls.front().text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FolderScan, UnreadableFolders,
-    ::testing::Values(
-        UnreadableCase{"BelowTheChosenFolder", {"/"}, {"/", "/open/", "/open/deep/"}},
-        UnreadableCase{"GivenByTheCallerIsRemoved",
-                       {"/locked/", "/open/", "/unsearchable/"},
-                       {"/open/", "/open/deep/"}},
-        UnreadableCase{"RepeatedEntryRemovedEachTime",
-                       {"/locked/", "/open/", "/locked/"},
-                       {"/open/", "/open/deep/"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FolderScan, UnreadableFolders,
+                         ::testing::Values(UnreadableCase {"BelowTheChosenFolder",
+                                                           {"/"},
+                                                           {"/", "/open/", "/open/deep/"}},
+                                           UnreadableCase {"GivenByTheCallerIsRemoved",
+                                                           {"/locked/", "/open/", "/unsearchable/"},
+                                                           {"/open/", "/open/deep/"}},
+                                           UnreadableCase {"RepeatedEntryRemovedEachTime",
+                                                           {"/locked/", "/open/", "/locked/"},
+                                                           {"/open/", "/open/deep/"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A folder that vanishes while the scan lets events run: reported while the pass is still in
 // its report regime (the pass's first entry), silent once the listing regime began; dropped in
@@ -252,8 +254,8 @@ TEST(FolderScan, FolderVanishingWhileEventsRunIsReportedOnlyBeforeListingBegins)
         QStringList expectedReports;
         for (const QString& path : r.reports)
             expectedReports << ErrorReportText(
-                kProcedure, 116, QStringLiteral("No such file or directory: \"%1\"")
-                                     .arg(tmp.path() + path));
+                kProcedure, 116,
+                QStringLiteral("No such file or directory: \"%1\"").arg(tmp.path() + path));
         EXPECT_EQ(prompts.texts("errorReport"), expectedReports) << r.name;
     }
 }

@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 // Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 inline void makeLink(const QString& target, const QString& at)
 {
@@ -57,7 +60,7 @@ public:
     bool enforced() const { return enforced_; }
 
 private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_header_struct header_ {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2] = {};
     bool lowered_ = false;
     bool enforced_ = false;

@@ -1,16 +1,16 @@
-#include "error_trap.h"
 #include "paths.h"
+#include "error_trap.h"
 #include "fs_fixtures.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
-#include <gtest/gtest.h>
 
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 
 namespace {
 
@@ -25,7 +25,7 @@ void runLater(std::function<void()> f)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
-} // namespace
+}  // namespace
 
 // ---- text helpers ----------------------------------------------------------------------------
 
@@ -49,34 +49,34 @@ TEST_P(TextHelpers, GiveTheExpectedText)
 INSTANTIATE_TEST_SUITE_P(
     Paths, TextHelpers,
     ::testing::Values(
-        TextCase{"FileNameOfFullPath", GetFileName, "/a/b.doc", "b.doc"},
-        TextCase{"FileNameWithoutFolder", GetFileName, "b.doc", "b.doc"},
-        TextCase{"FileNameOfFolderPath", GetFileName, "/a/", ""},
-        TextCase{"FileNameOfEmpty", GetFileName, "", ""},
-        TextCase{"FolderOfFullPath", GetFolderOfPath, "/a/b.doc", "/a/"},
-        TextCase{"FolderOfBareName", GetFolderOfPath, "b.doc", ""},
-        TextCase{"FolderOfNetworkPath", GetFolderOfPath, "//srv/s/x.doc", "//srv/s/"},
-        TextCase{"FolderOfEmpty", GetFolderOfPath, "", ""},
-        TextCase{"ExtensionLastDotOnly", RemoveExtension, "report.final.docx", "report.final"},
-        TextCase{"ExtensionNone", RemoveExtension, "report", "report"},
-        TextCase{"ExtensionDotFirstKept", RemoveExtension, ".profile", ".profile"},
-        TextCase{"ExtensionTrailingDot", RemoveExtension, "a.", "a"},
-        TextCase{"ExtensionCutsInsideFolder", RemoveExtension, "/my.dir/file", "/my"},
-        TextCase{"ExtensionOfEmpty", RemoveExtension, "", ""},
-        TextCase{"CollapsePairsInside", CollapseDoubleBackslashes, "/home//a//b.tiff",
-                 "/home/a/b.tiff"},
-        TextCase{"CollapseRunOfThreeGivesTwo", CollapseDoubleBackslashes, "x///a", "x//a"},
-        TextCase{"CollapseRunOfFourGivesTwo", CollapseDoubleBackslashes, "x////a", "x//a"},
-        TextCase{"CollapseKeepsNetworkPrefix", CollapseDoubleBackslashes, "//srv/share//x.tiff",
-                 "//srv/share/x.tiff"},
-        TextCase{"CollapseLeadingRunOfThree", CollapseDoubleBackslashes, "///srv/x", "//srv/x"},
-        TextCase{"CollapseLeavesSingleLeading", CollapseDoubleBackslashes, "/x//y", "/x/y"},
-        TextCase{"CollapseLoneSeparator", CollapseDoubleBackslashes, "/", "/"},
-        TextCase{"CollapseRootJoinKeepsPair", CollapseDoubleBackslashes, "//name.doc",
-                 "//name.doc"},
-        TextCase{"CollapseFolderJoin", CollapseDoubleBackslashes, "/out//name.tiff",
-                 "/out/name.tiff"},
-        TextCase{"CollapseEmpty", CollapseDoubleBackslashes, "", ""}),
+        TextCase {"FileNameOfFullPath", GetFileName, "/a/b.doc", "b.doc"},
+        TextCase {"FileNameWithoutFolder", GetFileName, "b.doc", "b.doc"},
+        TextCase {"FileNameOfFolderPath", GetFileName, "/a/", ""},
+        TextCase {"FileNameOfEmpty", GetFileName, "", ""},
+        TextCase {"FolderOfFullPath", GetFolderOfPath, "/a/b.doc", "/a/"},
+        TextCase {"FolderOfBareName", GetFolderOfPath, "b.doc", ""},
+        TextCase {"FolderOfNetworkPath", GetFolderOfPath, "//srv/s/x.doc", "//srv/s/"},
+        TextCase {"FolderOfEmpty", GetFolderOfPath, "", ""},
+        TextCase {"ExtensionLastDotOnly", RemoveExtension, "report.final.docx", "report.final"},
+        TextCase {"ExtensionNone", RemoveExtension, "report", "report"},
+        TextCase {"ExtensionDotFirstKept", RemoveExtension, ".profile", ".profile"},
+        TextCase {"ExtensionTrailingDot", RemoveExtension, "a.", "a"},
+        TextCase {"ExtensionCutsInsideFolder", RemoveExtension, "/my.dir/file", "/my"},
+        TextCase {"ExtensionOfEmpty", RemoveExtension, "", ""},
+        TextCase {"CollapsePairsInside", CollapseDoubleBackslashes, "/home//a//b.tiff",
+                  "/home/a/b.tiff"},
+        TextCase {"CollapseRunOfThreeGivesTwo", CollapseDoubleBackslashes, "x///a", "x//a"},
+        TextCase {"CollapseRunOfFourGivesTwo", CollapseDoubleBackslashes, "x////a", "x//a"},
+        TextCase {"CollapseKeepsNetworkPrefix", CollapseDoubleBackslashes, "//srv/share//x.tiff",
+                  "//srv/share/x.tiff"},
+        TextCase {"CollapseLeadingRunOfThree", CollapseDoubleBackslashes, "///srv/x", "//srv/x"},
+        TextCase {"CollapseLeavesSingleLeading", CollapseDoubleBackslashes, "/x//y", "/x/y"},
+        TextCase {"CollapseLoneSeparator", CollapseDoubleBackslashes, "/", "/"},
+        TextCase {"CollapseRootJoinKeepsPair", CollapseDoubleBackslashes, "//name.doc",
+                  "//name.doc"},
+        TextCase {"CollapseFolderJoin", CollapseDoubleBackslashes, "/out//name.tiff",
+                  "/out/name.tiff"},
+        TextCase {"CollapseEmpty", CollapseDoubleBackslashes, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- existence tests -------------------------------------------------------------------------

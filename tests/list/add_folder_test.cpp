@@ -149,4 +149,4 @@ TEST(FolderEntry, EndsInExactlyOneSeparator)
     EXPECT_EQ(FolderEntry("/docs/"), "/docs/");
 }
 
-} // namespace
+}  // namespace

@@ -64,8 +64,8 @@ TEST_F(Drop, FolderListsEveryFileOfItsTreeThroughTheFilter)
 
     drop(*fileList({tree, other}));
 
-    EXPECT_EQ(sorted(rows()), sorted({tree + "/a.doc", tree + "/b.txt", tree + "/sub/c.pdf",
-                                      other + "/d.odt"}));
+    EXPECT_EQ(sorted(rows()),
+              sorted({tree + "/a.doc", tree + "/b.txt", tree + "/sub/c.pdf", other + "/d.odt"}));
     EXPECT_EQ(pointer.value(), MousePointer::Default);
     EXPECT_TRUE(prompts.calls.empty());
 }
@@ -113,8 +113,8 @@ TEST_F(Drop, OnlyLocalFileListsAreAccepted)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QDragMoveEvent over(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, c.data,
-                            Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent over(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, c.data, Qt::LeftButton,
+                            Qt::NoModifier);
         over.setDropAction(Qt::MoveAction);
         ListView1_OLEDragOver(&over);
         EXPECT_EQ(over.isAccepted(), c.accepted);
@@ -126,4 +126,4 @@ TEST_F(Drop, OnlyLocalFileListsAreAccepted)
     }
 }
 
-} // namespace
+}  // namespace

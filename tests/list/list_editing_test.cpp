@@ -68,4 +68,4 @@ TEST_F(ListFixture, ClearingAnEmptyListSaysNothing)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-} // namespace
+}  // namespace

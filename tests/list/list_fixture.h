@@ -5,8 +5,8 @@
 #include "scripted_prompts.h"
 #include "temp_dir.h"
 
-#include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <QTreeWidget>
 
 class ListFixture : public ::testing::Test {
 protected:
@@ -15,7 +15,7 @@ protected:
     void addRows(const QStringList& texts)
     {
         for (const QString& t : texts)
-            list.addTopLevelItem(new QTreeWidgetItem(QStringList{t}));
+            list.addTopLevelItem(new QTreeWidgetItem(QStringList {t}));
     }
     QStringList rows() const
     {
@@ -28,8 +28,8 @@ protected:
 
     TempDir temp;
     ScriptedPrompts prompts;
-    Settings settings{temp.file("settings.ini")};
+    Settings settings {temp.file("settings.ini")};
     MousePointer pointer;
-    AppContext ctx{{prompts, settings, temp.mkdir("program")}, pointer};
+    AppContext ctx {{prompts, settings, temp.mkdir("program")}, pointer};
     QTreeWidget list;
 };

@@ -1,6 +1,6 @@
+#include "row_mover.h"
 #include "list_editing.h"
 #include "list_fixture.h"
-#include "row_mover.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,8 +39,8 @@ protected:
         return list.viewport()->rect().contains(list.visualItemRect(list.topLevelItem(index)));
     }
 
-    RowMover mover{ctx, list};
-    int screenY = 330; // inside the band where nothing scrolls
+    RowMover mover {ctx, list};
+    int screenY = 330;  // inside the band where nothing scrolls
 };
 
 TEST_F(Moving, QuickAndSlowMovesExchangeTexts)
@@ -90,8 +90,8 @@ TEST_F(Moving, ScreenHeightDecidesScrolling)
         const char* name;
         int top, drag, hover, y;
         bool sameText;
-        int scrolled; // -1 up, 0 not, +1 down
-        int shown;    // row that must be visible afterwards, -1 none
+        int scrolled;  // -1 up, 0 not, +1 down
+        int shown;     // row that must be visible afterwards, -1 none
     } cases[] = {
         {"above 305 the row above comes into view", 2, 3, 2, 300, false, -1, 1},
         {"at 305 nothing scrolls", 2, 3, 2, 305, false, 0, -1},
@@ -141,14 +141,29 @@ TEST_F(Moving, DragRowIsForgottenWithItsRow)
         const char* name;
         std::function<void()> change;
         QStringList afterChange;
-        QStringList afterMove; // after a press outside any row and a move onto row 0
+        QStringList afterMove;  // after a press outside any row and a move onto row 0
     } cases[] = {
-        {"its row removed", [&] { select(2); RemoveSelectedRow(ctx, list); },
-         {"r0", "r1", "r3", "r4"}, {"r0", "r1", "r3", "r4"}},
-        {"list cleared", [&] { PushButton3_Click(ctx, list); fill(5); },
-         {"r0", "r1", "r2", "r3", "r4"}, {"r0", "r1", "r2", "r3", "r4"}},
-        {"a row above removed", [&] { select(0); RemoveSelectedRow(ctx, list); },
-         {"r1", "r2", "r3", "r4"}, {"r2", "r1", "r3", "r4"}},
+        {"its row removed",
+         [&] {
+             select(2);
+             RemoveSelectedRow(ctx, list);
+         },
+         {"r0", "r1", "r3", "r4"},
+         {"r0", "r1", "r3", "r4"}},
+        {"list cleared",
+         [&] {
+             PushButton3_Click(ctx, list);
+             fill(5);
+         },
+         {"r0", "r1", "r2", "r3", "r4"},
+         {"r0", "r1", "r2", "r3", "r4"}},
+        {"a row above removed",
+         [&] {
+             select(0);
+             RemoveSelectedRow(ctx, list);
+         },
+         {"r1", "r2", "r3", "r4"},
+         {"r2", "r1", "r3", "r4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +200,8 @@ TEST_F(Moving, PointersWhileMoving)
     for (int value : {MousePointer::Custom, MousePointer::Hourglass}) {
         pointer.set(value);
         mover.mouseMove(QPoint(1, 1));
-        EXPECT_EQ(pointer.value(),
-                  value == MousePointer::Hourglass ? MousePointer::Hourglass : MousePointer::Default);
+        EXPECT_EQ(pointer.value(), value == MousePointer::Hourglass ? MousePointer::Hourglass
+                                                                    : MousePointer::Default);
     }
 }
 
@@ -199,4 +214,4 @@ TEST(DragPointer, ShippedImageIsReadable)
     EXPECT_TRUE(image.hasAlphaChannel());
 }
 
-} // namespace
+}  // namespace

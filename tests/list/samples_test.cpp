@@ -1,6 +1,6 @@
+#include "samples.h"
 #include "error_trap.h"
 #include "list_fixture.h"
-#include "samples.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(Samples, RecordingScramblesTheFullPaths)
 {
-    const QSet<QString> paths{sample("Letter.docx"), sample("Report.odt"), sample("Form.rtf")};
+    const QSet<QString> paths {sample("Letter.docx"), sample("Report.odt"), sample("Form.rtf")};
 
     RecordSampleFiles(ctx);
 
@@ -79,8 +79,7 @@ TEST_F(Samples, RecordingScramblesTheFullPaths)
     EXPECT_FALSE(snapshot().contains("Letter"));
     // Read back through the settings file, as the next start would.
     Settings again(temp.file("settings.ini"));
-    const QStringList plain =
-        DecodeWithKey(again.read(SettingKey::Snapshot), kKey).split('|');
+    const QStringList plain = DecodeWithKey(again.read(SettingKey::Snapshot), kKey).split('|');
     EXPECT_EQ(plain.size(), 3);
     EXPECT_EQ(QSet<QString>(plain.begin(), plain.end()), paths);
 }
@@ -109,10 +108,11 @@ TEST_F(Samples, LoadingTwiceAddsEachSampleOnce)
     EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), QSet<QString>({letter, report}));
     EXPECT_EQ(listed.size(), 2);
     EXPECT_EQ(prompts.texts("question"),
-              QStringList(2, "Would you like this software to open the folder where these "
-                             "sample files are stored (so that you can view them before working "
-                             "with them)?"));
-    EXPECT_EQ(prompts.texts("openFolder"), QStringList{ctx.programFolder + "/Samples/"});
+              QStringList(2,
+                          "Would you like this software to open the folder where these "
+                          "sample files are stored (so that you can view them before working "
+                          "with them)?"));
+    EXPECT_EQ(prompts.texts("openFolder"), QStringList {ctx.programFolder + "/Samples/"});
     EXPECT_TRUE(prompts.texts("errorReport").isEmpty());
 }
 
@@ -177,4 +177,4 @@ TEST(ShippedSamples, AreRealDocumentsOfSeveralFormats)
     EXPECT_EQ(formats, QSet<QString>({"docx", "doc", "odt", "rtf"}));
 }
 
-} // namespace
+}  // namespace

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
@@ -34,8 +34,10 @@ TEST(AtomicFile, ReplacesWholeOrLeavesEverythingAsItWas)
     const Row rows[] = {
         {"new file", [](const TempDir& t) { return t.file("settings.xcu"); }, 0, "new bytes", {}},
         {"older file replaced",
-         [](const TempDir& t) { return t.write("settings.xcu", "older and much longer"); }, 0,
-         "new bytes", {}},
+         [](const TempDir& t) { return t.write("settings.xcu", "older and much longer"); },
+         0,
+         "new bytes",
+         {}},
         {"link replaced, its target untouched",
          [](const TempDir& t) {
              t.write("real", "kept");
@@ -43,10 +45,16 @@ TEST(AtomicFile, ReplacesWholeOrLeavesEverythingAsItWas)
              return t.file("settings.xcu");
          },
          0, "new bytes", "kept"},
-        {"missing folder", [](const TempDir& t) { return t.file("none/settings.xcu"); }, ENOENT,
-         "<missing>", {}},
-        {"folder in the way", [](const TempDir& t) { return t.mkdir("settings.xcu"); }, EISDIR,
-         "<missing>", {}},
+        {"missing folder",
+         [](const TempDir& t) { return t.file("none/settings.xcu"); },
+         ENOENT,
+         "<missing>",
+         {}},
+        {"folder in the way",
+         [](const TempDir& t) { return t.mkdir("settings.xcu"); },
+         EISDIR,
+         "<missing>",
+         {}},
     };
     for (const Row& row : rows) {
         TempDir dir;
@@ -59,8 +67,8 @@ TEST(AtomicFile, ReplacesWholeOrLeavesEverythingAsItWas)
             EXPECT_EQ(Contents(dir.file("real")), row.linked) << row.name;
             EXPECT_FALSE(QFileInfo(path).isSymLink()) << row.name;
         }
-        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                            QDir::NoDotAndDotDot);
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString& name : left)
             EXPECT_TRUE(name == "settings.xcu" || name == "real")
                 << row.name << ": left behind " << name.toStdString();

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <algorithm>
 #include <functional>
@@ -26,12 +26,12 @@ std::string Read(const QString& path)
 TEST(EngineProfile, SettingsKeepDocumentsFromRunningCodeOrFetchingFiles)
 {
     const std::string xml = qm::ProfileSettingsXml("7.4");
-    for (const char* item : {
-             "oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value>",
-             "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value>",
-             "oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value>",
-             "oor:name=\"UseLocking\" oor:op=\"fuse\"><value>false</value>",
-             "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>7.4</value>"})
+    for (const char* item :
+         {"oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value>",
+          "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value>",
+          "oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value>",
+          "oor:name=\"UseLocking\" oor:op=\"fuse\"><value>false</value>",
+          "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>7.4</value>"})
         EXPECT_NE(xml.find(item), std::string::npos) << item;
     EXPECT_EQ(qm::ProfileSettingsXml("").find("ooSetupLastVersion"), std::string::npos);
 }
@@ -117,23 +117,22 @@ TEST(EngineProfile, DamagedSettingsRebuildTheProfile)
         {"garbage", "garbage\n", true},
         {"empty", "", true},
         {"cut short", intact.substr(0, intact.size() / 2), true},
-        {"one of our items missing",
-         edited([&](auto& lines) { lines.erase(std::find(lines.begin(), lines.end(), macrosOff)); }),
+        {"one of our items missing", edited([&](auto& lines) {
+             lines.erase(std::find(lines.begin(), lines.end(), macrosOff));
+         }),
          true},
         {"one of ours with another value",
          edited([&](auto& lines) { *std::find(lines.begin(), lines.end(), macrosOff) = macrosOn; }),
          true},
         {"one of ours set again with another value",
          edited([&](auto& lines) { lines.insert(lines.end() - 1, macrosOn); }), true},
-        {"an unfinished element before ours",
-         edited([](auto& lines) {
+        {"an unfinished element before ours", edited([](auto& lines) {
              lines.insert(lines.begin() + 2, "<item oor:path=\"/x\"><prop oor:name=\"y\"");
          }),
          true},
         {"the list closed before ours",
          edited([](auto& lines) { lines.insert(lines.begin() + 2, "</oor:items>"); }), true},
-        {"ours inside a comment",
-         edited([](auto& lines) {
+        {"ours inside a comment", edited([](auto& lines) {
              lines.insert(lines.begin() + 2, "<!--");
              lines.insert(lines.end() - 1, "-->");
          }),
@@ -166,7 +165,8 @@ TEST(EngineProfile, CachedProfileLivesInAPrivateFolder)
 {
     TempDir dir;
     const std::string cache = dir.file("cache/quillmark").toStdString();
-    const qm::ProfileChoice choice = qm::ChooseProfile(cache, dir.mkdir("temp").toStdString(), "7.4");
+    const qm::ProfileChoice choice =
+        qm::ChooseProfile(cache, dir.mkdir("temp").toStdString(), "7.4");
     EXPECT_TRUE(choice.cached);
     EXPECT_EQ(choice.dir, cache + "/engine-profile");
     struct stat st {};
@@ -201,7 +201,8 @@ TEST(EngineProfile, EachRunningEngineTakesTheNextFreeCachedProfile)
     choice = qm::ChooseProfile(cache, temp, "7.4");
     EXPECT_FALSE(choice.cached);
     EXPECT_EQ(choice.dir, temp + "/profile");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(choice.dir + "/user/registrymodifications.xcu")));
+    EXPECT_TRUE(
+        QFile::exists(QString::fromStdString(choice.dir + "/user/registrymodifications.xcu")));
     for (const int fd : held)
         close(fd);
 }
@@ -211,7 +212,8 @@ TEST(EngineProfile, RefusesACacheFolderOthersCanReach)
     TempDir dir;
     const std::string cache = dir.mkdir("shared-cache").toStdString();
     chmod(cache.c_str(), 0777);
-    const qm::ProfileChoice choice = qm::ChooseProfile(cache, dir.mkdir("temp").toStdString(), "7.4");
+    const qm::ProfileChoice choice =
+        qm::ChooseProfile(cache, dir.mkdir("temp").toStdString(), "7.4");
     EXPECT_FALSE(choice.cached);
 }
 

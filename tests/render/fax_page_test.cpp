@@ -10,8 +10,8 @@ namespace {
 struct LengthCase {
     const char* name;
     int y_dpi;
-    int height;  // lines painted
-    int ink_row; // a row with ink on it, or -1
+    int height;   // lines painted
+    int ink_row;  // a row with ink on it, or -1
     int kept;
 };
 

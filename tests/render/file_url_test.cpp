@@ -30,7 +30,8 @@ TEST(FileUrl, ResolvesThePathAsTheKernelDoes)
     char real_root[PATH_MAX];
     ASSERT_NE(::realpath(root.c_str(), real_root), nullptr);
     // ".." after a link leaves the link's target, not the link's folder.
-    EXPECT_EQ(qm::ResolvedPath(root + "/d/near/../in.docx"), std::string(real_root) + "/far/in.docx");
+    EXPECT_EQ(qm::ResolvedPath(root + "/d/near/../in.docx"),
+              std::string(real_root) + "/far/in.docx");
     EXPECT_EQ(qm::ResolvedPath(root + "//d/./in.docx"), std::string(real_root) + "/d/in.docx");
     EXPECT_EQ(qm::ResolvedPath(root + "/missing/../d/in.docx"), "");
 }

@@ -35,7 +35,8 @@ TEST(OfficeLocator, TakesTheFirstStandardFolderThatHoldsAnInstall)
 {
     TempDir dir;
     const std::string second = FakeProgramFolder(dir, "second").toStdString() + "/program";
-    EXPECT_EQ(qm::LocateOffice("", {dir.file("missing").toStdString(), second}).program_dir, second);
+    EXPECT_EQ(qm::LocateOffice("", {dir.file("missing").toStdString(), second}).program_dir,
+              second);
     const qm::OfficeLocation none = qm::LocateOffice(nullptr, {dir.file("missing").toStdString()});
     EXPECT_TRUE(none.program_dir.empty());
     EXPECT_NE(none.error.find("not installed"), std::string::npos);
@@ -44,7 +45,8 @@ TEST(OfficeLocator, TakesTheFirstStandardFolderThatHoldsAnInstall)
 TEST(OfficeLocator, NewestOptInstallComesFirstByVersionNotByText)
 {
     std::vector<std::string> dirs = {"/opt/libreoffice7.6/program", "/opt/libreoffice24.8/program",
-                                     "/opt/libreoffice7.10/program", "/opt/libreoffice24.2/program"};
+                                     "/opt/libreoffice7.10/program",
+                                     "/opt/libreoffice24.2/program"};
     qm::SortNewestFirst(&dirs);
     EXPECT_EQ(dirs, (std::vector<std::string> {
                         "/opt/libreoffice24.8/program", "/opt/libreoffice24.2/program",

@@ -30,9 +30,10 @@ TEST(PageGeometry, KeepsThePagesOfDegeneratePageSizes)
         const char* text;
         long width, height;
     };
-    for (const Case& c : {Case {"284, 284, 0, 0", 0, 0}, Case {"284, 284, -5000, -5000", 5000, 5000},
-                          Case {"284, 284, -287458442, 15840", 287458442, 15840},
-                          Case {"0, 0, -9223372036854775808, 10", 9223372036854775807, 10}}) {
+    for (const Case& c :
+         {Case {"284, 284, 0, 0", 0, 0}, Case {"284, 284, -5000, -5000", 5000, 5000},
+          Case {"284, 284, -287458442, 15840", 287458442, 15840},
+          Case {"0, 0, -9223372036854775808, 10", 9223372036854775807, 10}}) {
         const auto rects = qm::ParsePageRects(c.text);
         ASSERT_EQ(rects.size(), 1u) << c.text;
         EXPECT_EQ(rects[0].width, c.width) << c.text;

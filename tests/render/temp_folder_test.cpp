@@ -2,8 +2,8 @@
 
 #include <stdlib.h>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <fstream>
 #include <string>
 

@@ -11,16 +11,16 @@
 #include <csignal>
 #include <tuple>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 #include "failure.h"
-#include "worker_pool.h"
 #include "page_pipeline.h"
 #include "temp_dir.h"
 #include "tiff_output_file.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ qm::PageImage Page(int index, int width, int height, int mode)
     page.width = width;
     page.height = height;
     page.color_mode = mode;
-    const uint8_t fill = mode == QM_COLOR_BW ? (index % 2 ? 0xFF : 0x00) : static_cast<uint8_t>(index);
+    const uint8_t fill =
+        mode == QM_COLOR_BW ? (index % 2 ? 0xFF : 0x00) : static_cast<uint8_t>(index);
     page.rows.assign(qm::RowBytes(width, mode) * height, fill);
     return page;
 }
@@ -86,7 +87,8 @@ TEST(TiffOutput, PagesFromSeveralEncodersLandInOrderWithEveryTag)
         SCOPED_TRACE("page " + std::to_string(i + 1));
         ASSERT_TRUE(TIFFSetDirectory(tif, static_cast<tdir_t>(i)));
         uint32_t width = 0, height = 0, subfile = 0;
-        uint16_t page = 0, pages = 0, unit = 0, bits = 0, samples = 0, photometric = 0, compression = 0;
+        uint16_t page = 0, pages = 0, unit = 0, bits = 0, samples = 0, photometric = 0,
+                 compression = 0;
         float xres = 0, yres = 0;
         TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
@@ -226,7 +228,8 @@ TEST_P(TiffOutputLongName, IsWrittenWhole)
     const auto& [long_name, unnamed, older] = GetParam();
     ASSERT_LE(long_name.file_name.size(), 255u);
     TempDir dir;
-    const std::string path = QFile::encodeName(dir.path()).toStdString() + "/" + long_name.file_name;
+    const std::string path =
+        QFile::encodeName(dir.path()).toStdString() + "/" + long_name.file_name;
     if (older)
         dir.write(QFile::decodeName(long_name.file_name.c_str()), "older result");
     WriteOnePage(path, unnamed);
@@ -239,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(
         testing::Values(LongName {"ascii_255", std::string(250, 'a') + ".tiff"},
                         // Two-byte letters, one of them where the temporary name is cut.
-                        LongName {"utf8_255", [] {
+                        LongName {"utf8_255",
+                                  [] {
                                       std::string n = "a";
                                       while (n.size() < 249)
                                           n += "\xC3\xA9";
@@ -394,8 +398,7 @@ TEST_P(TiffOutputRefuses, WithAReasonAndNothingChanged)
         FAIL() << "no failure";
     } catch (const qm::Failure& failure) {
         EXPECT_EQ(failure.status(), QM_CANNOT_WRITE);
-        EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos)
-            << failure.what();
+        EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << failure.what();
         EXPECT_EQ(std::string(failure.what()).find('\n'), std::string::npos);
     }
     ::close(sock);
@@ -405,19 +408,20 @@ TEST_P(TiffOutputRefuses, WithAReasonAndNothingChanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, TiffOutputRefuses,
-    testing::Values(WriteFailure {"missing_folder", "missing/out.tiff", "does not exist", false},
-                    WriteFailure {"through_a_missing_folder", "missing/../out.tiff", "does not exist", false},
-                    WriteFailure {"folder_is_a_file", "file/out.tiff", "not a folder", false},
-                    WriteFailure {"folder_in_the_way", "out.tiff.d/out.tiff", "folder of that name", false},
-                    WriteFailure {"trailing_slash", "out.tiff/", "ends with \"/\"", false},
-                    WriteFailure {"empty", "", "no output file name", false},
-                    WriteFailure {"name_too_long", kNameOf256Bytes.c_str(), "too long", false},
-                    WriteFailure {"named_pipe", "fifo", "named pipe, not a regular file", false},
-                    WriteFailure {"socket", "socket", "socket, not a regular file", false},
-                    WriteFailure {"dev_null", "/dev/null", "device, not a regular file", false},
-                    WriteFailure {"the_input_by_another_path", "sub/../file", "document being converted", true},
-                    WriteFailure {"the_input_by_a_hard_link", "hard", "document being converted", true},
-                    WriteFailure {"the_input_by_a_symbolic_link", "soft", "document being converted", true}),
+    testing::Values(
+        WriteFailure {"missing_folder", "missing/out.tiff", "does not exist", false},
+        WriteFailure {"through_a_missing_folder", "missing/../out.tiff", "does not exist", false},
+        WriteFailure {"folder_is_a_file", "file/out.tiff", "not a folder", false},
+        WriteFailure {"folder_in_the_way", "out.tiff.d/out.tiff", "folder of that name", false},
+        WriteFailure {"trailing_slash", "out.tiff/", "ends with \"/\"", false},
+        WriteFailure {"empty", "", "no output file name", false},
+        WriteFailure {"name_too_long", kNameOf256Bytes.c_str(), "too long", false},
+        WriteFailure {"named_pipe", "fifo", "named pipe, not a regular file", false},
+        WriteFailure {"socket", "socket", "socket, not a regular file", false},
+        WriteFailure {"dev_null", "/dev/null", "device, not a regular file", false},
+        WriteFailure {"the_input_by_another_path", "sub/../file", "document being converted", true},
+        WriteFailure {"the_input_by_a_hard_link", "hard", "document being converted", true},
+        WriteFailure {"the_input_by_a_symbolic_link", "soft", "document being converted", true}),
     [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace
