@@ -1,5 +1,6 @@
 #include "page_geometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <sstream>
@@ -34,6 +35,12 @@ std::vector<PageRect> ParsePageRects(const std::string& text)
             rects.push_back(r);
         }
     }
+    // The blank pages the layout inserts so that a section starts on an odd or an even page
+    // have no size. They are not printed (nor exported), so they are not pages of the TIFF
+    // either; a document whose only pages have no size keeps them.
+    const auto no_size = [](const PageRect& r) { return r.width == 0 && r.height == 0; };
+    if (!std::all_of(rects.begin(), rects.end(), no_size))
+        rects.erase(std::remove_if(rects.begin(), rects.end(), no_size), rects.end());
     return rects;
 }
 

@@ -14,7 +14,9 @@ struct PageRect {
 // Parses "x, y, w, h; x, y, w, h; ...". Malformed items are dropped. Every well-formed item
 // is a page the engine laid out, also when a document's page size made it degenerate: a
 // negative side counts by its magnitude (as the engine's own export prints it), a side of 0
-// stays 0 and is painted as a blank pixel.
+// stays 0 and is painted as a blank pixel. Pages of no size among pages with a size are the
+// blank pages the layout inserts before a section that starts on an odd or even page; they are
+// left out, as printing and the engine's export leave them out.
 std::vector<PageRect> ParsePageRects(const std::string& text);
 
 // Pixels for a length in twips at the given resolution, rounded to the nearest pixel, at least

@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ConvertFormat,
                                          FormatCase {"three_pages.docx", {kA4, kA4, kA4Landscape}},
                                          FormatCase {"three_pages.doc", {kA4, kA4, kA4Landscape}},
                                          FormatCase {"three_pages.odt", {kA4, kA4, kA4Landscape}},
-                                         FormatCase {"three_pages.rtf", {kA4, kA4, kA4Landscape}}),
+                                         FormatCase {"three_pages.rtf", {kA4, kA4, kA4Landscape}},
+                                         // the blank page before an odd-page section is not printed
+                                         FormatCase {"odd_page_section.docx", {kLetter, kLetter}}),
                          [](const testing::TestParamInfo<FormatCase>& info) {
                              return QString(info.param.file).replace('.', '_').toStdString();
                          });

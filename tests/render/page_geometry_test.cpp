@@ -1,5 +1,7 @@
 #include "page_geometry.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +40,28 @@ TEST(PageGeometry, KeepsThePagesOfDegeneratePageSizes)
         ASSERT_EQ(rects.size(), 1u) << c.text;
         EXPECT_EQ(rects[0].width, c.width) << c.text;
         EXPECT_EQ(rects[0].height, c.height) << c.text;
+    }
+}
+
+// The layout's inserted blank pages (no size, between pages with a size) are not printed, so
+// they are left out; a document of only such pages keeps them (see above), and a page with one
+// side of 0 is still a page.
+TEST(PageGeometry, LeavesOutInsertedBlankPages)
+{
+    struct Case {
+        const char* text;
+        std::vector<long> heights;  // of the pages kept
+    };
+    for (const Case& c :
+         {Case {"284, 284, 11906, 16838; 12190, 17406, 0, 0; 284, 17406, 11906, 15000",
+                {16838, 15000}},
+          Case {"284, 284, 0, 0; 284, 284, 11906, 16838", {16838}},
+          Case {"284, 284, 0, 0; 284, 284, 0, 0", {0, 0}},
+          Case {"284, 284, 0, 10; 284, 300, 11906, 16838", {10, 16838}}}) {
+        std::vector<long> heights;
+        for (const qm::PageRect& r : qm::ParsePageRects(c.text))
+            heights.push_back(r.height);
+        EXPECT_EQ(heights, c.heights) << c.text;
     }
 }
 
