@@ -31,8 +31,10 @@ while IFS= read -r -d '' f; do docs+=("$f"); done < <(
     find -L "$corpus" -maxdepth 1 -type f ! -name '.*' ! -name '*.tsv' ! -name '*.md' -print0 | sort -z)
 
 # The reference: LibreOffice's PDF export, lossless and at full image resolution, so that only
-# the page layout and drawing are compared.
-pdf_filter='pdf:writer_pdf_Export:{"UseLosslessCompression":{"type":"boolean","value":"true"},"ReduceImageResolution":{"type":"boolean","value":"false"}}'
+# the page layout and drawing are compared, and with the blank pages the layout inserts before
+# odd- or even-page sections, which LibreOffice prints (and Word counts) but leaves out of a PDF
+# by default.
+pdf_filter='pdf:writer_pdf_Export:{"UseLosslessCompression":{"type":"boolean","value":"true"},"ReduceImageResolution":{"type":"boolean","value":"false"},"IsSkipEmptyPages":{"type":"boolean","value":"false"}}'
 [ ${#docs[@]} -gt 0 ] || { echo "no documents in $corpus" >&2; exit 2; }
 # The reference gets the engine profile's font replacement table (a Windows font a document
 # names, drawn with the installed face closest in metrics), so that both sides lay out with the

@@ -217,8 +217,9 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         page.height = placement.paint_height;
         bgra.assign(static_cast<size_t>(placement.paint_width) * placement.paint_height * 4,
                     0);  // clear: white
-        // A page of no width or height shows nothing; the engine is not asked to scale to it.
-        if (rect.width > 0 && rect.height > 0)
+        // A page of no width or height shows nothing, and an inserted blank page is white: the
+        // engine is not asked to paint them.
+        if (rect.width > 0 && rect.height > 0 && !rect.blank)
             document.doc->paintTile(bgra.data(), placement.paint_width, placement.paint_height,
                                     static_cast<int>(rect.x), static_cast<int>(rect.y),
                                     static_cast<int>(rect.width), static_cast<int>(rect.height));

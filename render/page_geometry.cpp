@@ -1,6 +1,5 @@
 #include "page_geometry.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <sstream>
@@ -36,11 +35,25 @@ std::vector<PageRect> ParsePageRects(const std::string& text)
         }
     }
     // The blank pages the layout inserts so that a section starts on an odd or an even page
-    // have no size. They are not printed (nor exported), so they are not pages of the TIFF
-    // either; a document whose only pages have no size keeps them.
-    const auto no_size = [](const PageRect& r) { return r.width == 0 && r.height == 0; };
-    if (!std::all_of(rects.begin(), rects.end(), no_size))
-        rects.erase(std::remove_if(rects.begin(), rects.end(), no_size), rects.end());
+    // have no size. Printing prints them, at the size of the page that follows (the one before,
+    // at the end), and so do we, as white pages. A document whose only pages have no size
+    // keeps them as they are.
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].width != 0 || rects[i].height != 0)
+            continue;
+        const PageRect* sized = nullptr;
+        for (size_t j = i + 1; j < rects.size() && !sized; ++j)
+            if (rects[j].width != 0 || rects[j].height != 0)
+                sized = &rects[j];
+        for (size_t j = i; j-- > 0 && !sized;)
+            if (rects[j].width != 0 || rects[j].height != 0)
+                sized = &rects[j];
+        if (sized) {
+            rects[i].width = sized->width;
+            rects[i].height = sized->height;
+            rects[i].blank = true;
+        }
+    }
     return rects;
 }
 

@@ -9,14 +9,15 @@ namespace qm {
 // In twips (1/1440 inch), in the engine's document coordinates.
 struct PageRect {
     long x = 0, y = 0, width = 0, height = 0;
+    bool blank = false;  // a page the layout inserted, printed white: there is nothing to paint
 };
 
 // Parses "x, y, w, h; x, y, w, h; ...". Malformed items are dropped. Every well-formed item
 // is a page the engine laid out, also when a document's page size made it degenerate: a
 // negative side counts by its magnitude (as the engine's own export prints it), a side of 0
 // stays 0 and is painted as a blank pixel. Pages of no size among pages with a size are the
-// blank pages the layout inserts before a section that starts on an odd or even page; they are
-// left out, as printing and the engine's export leave them out.
+// blank pages the layout inserts before a section that starts on an odd or an even page: they
+// are printed, so they are kept as blank pages of the size of the page after them.
 std::vector<PageRect> ParsePageRects(const std::string& text);
 
 // Pixels for a length in twips at the given resolution, rounded to the nearest pixel, at least

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -78,12 +79,27 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ConvertFormat,
                                          FormatCase {"three_pages.docx", {kA4, kA4, kA4Landscape}},
                                          FormatCase {"three_pages.doc", {kA4, kA4, kA4Landscape}},
                                          FormatCase {"three_pages.odt", {kA4, kA4, kA4Landscape}},
-                                         FormatCase {"three_pages.rtf", {kA4, kA4, kA4Landscape}},
-                                         // the blank page before an odd-page section is not printed
-                                         FormatCase {"odd_page_section.docx", {kLetter, kLetter}}),
+                                         FormatCase {"three_pages.rtf", {kA4, kA4, kA4Landscape}}),
                          [](const testing::TestParamInfo<FormatCase>& info) {
                              return QString(info.param.file).replace('.', '_').toStdString();
                          });
+
+// A section that starts on an odd page after page 1: the layout inserts a blank page 2, which
+// prints as a white page of the size of the page after it.
+TEST(ConvertFormat, TheLayoutsInsertedBlankPageIsAWhitePageOfFullSize)
+{
+    TempDir dir;
+    const QString out = dir.file("out.tiff");
+    ExpectConverted(FixturePath("odd_page_section.docx"), out);
+    ASSERT_EQ(PageSizes(out), (std::vector<Size> {kLetter, kLetter, kLetter}));
+    const auto ink = [&](int page) {
+        const std::vector<uint32_t> pixels = ReadTiffPixels(out, page);
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [](uint32_t p) { return (p & 0xffffff) != 0xffffff; });
+    };
+    EXPECT_EQ(ink(1), 0);
+    EXPECT_GT(ink(2), 0);
+}
 
 // Real documents of the shared corpus whose content disagrees with their name, or that need
 // more of LibreOffice than plain text (comments).

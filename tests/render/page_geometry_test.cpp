@@ -43,25 +43,30 @@ TEST(PageGeometry, KeepsThePagesOfDegeneratePageSizes)
     }
 }
 
-// The layout's inserted blank pages (no size, between pages with a size) are not printed, so
-// they are left out; a document of only such pages keeps them (see above), and a page with one
-// side of 0 is still a page.
-TEST(PageGeometry, LeavesOutInsertedBlankPages)
+// The layout's inserted blank pages have no size; they print at the size of the page after them
+// (before them, at the end). A document of only such pages keeps them as they are (see above).
+TEST(PageGeometry, InsertedBlankPagesTakeTheSizeOfTheirNeighbour)
 {
     struct Case {
         const char* text;
-        std::vector<long> heights;  // of the pages kept
+        std::vector<long> heights;
+        std::vector<bool> blank;
     };
     for (const Case& c :
-         {Case {"284, 284, 11906, 16838; 12190, 17406, 0, 0; 284, 17406, 11906, 15000",
-                {16838, 15000}},
-          Case {"284, 284, 0, 0; 284, 284, 11906, 16838", {16838}},
-          Case {"284, 284, 0, 0; 284, 284, 0, 0", {0, 0}},
-          Case {"284, 284, 0, 10; 284, 300, 11906, 16838", {10, 16838}}}) {
+         {Case {"284, 284, 16838, 11906; 12190, 17406, 0, 0; 284, 17406, 11906, 15000",
+                {11906, 15000, 15000},
+                {false, true, false}},
+          Case {"284, 284, 11906, 16838; 284, 284, 0, 0", {16838, 16838}, {false, true}},
+          Case {"284, 284, 0, 0; 284, 284, 0, 0", {0, 0}, {false, false}},
+          Case {"284, 284, 0, 10; 284, 300, 11906, 16838", {10, 16838}, {false, false}}}) {
         std::vector<long> heights;
-        for (const qm::PageRect& r : qm::ParsePageRects(c.text))
+        std::vector<bool> blank;
+        for (const qm::PageRect& r : qm::ParsePageRects(c.text)) {
             heights.push_back(r.height);
+            blank.push_back(r.blank);
+        }
         EXPECT_EQ(heights, c.heights) << c.text;
+        EXPECT_EQ(blank, c.blank) << c.text;
     }
 }
 
