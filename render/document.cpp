@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "author_table.h"
 #include "content_check.h"
 #include "failure.h"
 #include "fax_page.h"
@@ -47,17 +49,25 @@ const char* KindOf(int document_type)
     }
 }
 
-// True when the engine lists a tracked change or a comment of the document.
-bool HasTrackedChangesOrComments(lok::Document& doc)
+// The authors the engine names in the document's tracked changes and comments.
+std::vector<std::string> AuthorsNamedIn(lok::Document& doc)
 {
+    std::vector<std::string> named;
     for (const char* command : {".uno:AcceptTrackedChanges", ".uno:ViewAnnotations"}) {
         char* values = doc.getCommandValues(command);
-        const bool any = values && std::strstr(values, "\"author\"");
+        for (std::string& name : NamedAuthors(values ? values : ""))
+            if (std::find(named.begin(), named.end(), name) == named.end())
+                named.push_back(std::move(name));
         std::free(values);
-        if (any)
-            return true;
     }
-    return false;
+    return named;
+}
+
+[[noreturn]] void NeedsFreshEngine()
+{
+    throw Failure(QM_FRESH_ENGINE_NEEDED,
+                  "the document has tracked changes or comments; it is converted by a fresh "
+                  "engine");
 }
 
 }  // namespace
@@ -103,8 +113,12 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
         throw Failure(QM_CANNOT_OPEN, ErrnoText(errno));
 
     Engine& engine = Engine::Instance();
-    bool password_asked = false;
     auto document = std::make_unique<qm_document>();
+    document->first_in_engine = engine.DocumentsLoaded() == 0;
+    if (!document->first_in_engine)
+        engine.AlignAuthorTable();
+    const size_t authors_before = engine.KnownAuthors();
+    bool password_asked = false;
     document->path = path;
     document->doc.reset(engine.Load(FileUrlFromPath(resolved), &password_asked));
     if (!document->doc) {
@@ -122,14 +136,17 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
     if (type != LOK_DOCTYPE_TEXT)
         throw Failure(QM_CANNOT_OPEN,
                       std::string("it is ") + KindOf(type) + ", not a word-processor document");
-    // Authors of tracked changes and comments get their colours in the order the engine first
-    // meets them, over the life of the process: such a document is painted as it prints alone
-    // only by a fresh engine.
-    const bool has_authors = HasTrackedChangesOrComments(*document->doc);
-    if (has_authors && engine.DocumentsLoaded() > 1)
-        throw Failure(QM_FRESH_ENGINE_NEEDED,
-                      "the document has tracked changes or comments; it "
-                      "is converted by a fresh engine");
+    // Authors of tracked changes and comments get their colours from the engine's table of
+    // authors, kept over the life of the process (see author_table.h). A document whose
+    // authors would not get the colours they get alone goes to a fresh engine.
+    const std::vector<AuthorEntry> authors = engine.AuthorTable(*document->doc);
+    engine.SetKnownAuthors(authors.size());
+    document->authors_after_load = authors.size();
+    if (!document->first_in_engine) {
+        const std::vector<std::string> named = AuthorsNamedIn(*document->doc);
+        if (!named.empty() && !AuthorsColouredAsAlone(authors, authors_before, named))
+            NeedsFreshEngine();
+    }
     document->doc->initializeForRendering(kRenderingArguments);
     engine.UpdateFieldsAsPrinting(*document->doc);
     char* rects = document->doc->getPartPageRectangles();
@@ -239,6 +256,14 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         pipeline.Submit(std::move(page));
     }
     pipeline.Finish();
+    // An author met only while painting (after the engine's own name, which a fresh engine adds
+    // at the end of the first load) cannot be given its colour in a used engine.
+    if (!document.first_in_engine) {
+        const size_t authors = Engine::Instance().AuthorTable(*document.doc).size();
+        Engine::Instance().SetKnownAuthors(authors);
+        if (authors != document.authors_after_load)
+            NeedsFreshEngine();
+    }
     output.Commit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // One document open in the engine, and its pages painted into a TIFF.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ struct qm_document {
     std::unique_ptr<lok::Document> doc;
     std::string path;
     std::vector<qm::PageRect> pages;
+    bool first_in_engine = false;   // the engine's first document: its colours are the reference
+    size_t authors_after_load = 0;  // the engine's author table's length once it was loaded
 };
 
 namespace qm {

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "engine_profile.h"
@@ -223,6 +225,37 @@ void Engine::OnOfficeEvent(int type, const char*, void* self)
     default:
         break;
     }
+}
+
+std::vector<AuthorEntry> Engine::AuthorTable(lok::Document& document)
+{
+    char* values = document.getCommandValues(".uno:TrackedChangeAuthors");
+    std::vector<AuthorEntry> table = ParseAuthorTable(values ? values : "");
+    std::free(values);
+    return table;
+}
+
+void Engine::AlignAuthorTable()
+{
+    const size_t missing = (kAuthorColours - known_authors_ % kAuthorColours) % kAuthorColours;
+    if (missing == 0)
+        return;
+    // A document of our own whose tracked changes have only authors no document has.
+    const std::string path = temp_folder_ + "/authors.rtf";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << SpacerAuthorsRtf("\u8203?Quillmark spacer", spacer_authors_ + 1, missing);
+        if (!out.flush())
+            return;
+    }
+    spacer_authors_ += missing;
+    loading_url_ = FileUrlFromPath(path);
+    std::unique_ptr<lok::Document> spacer(
+        office_->documentLoad(loading_url_.c_str(), "Batch=true,EnableMacrosExecution=false"));
+    if (spacer)
+        known_authors_ = AuthorTable(*spacer).size();
+    spacer.reset();
+    ::unlink(path.c_str());
 }
 
 lok::Document* Engine::Load(const std::string& url, bool* password_asked)

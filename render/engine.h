@@ -9,10 +9,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #define LOK_USE_UNSTABLE_API
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
 
+#include "author_table.h"
 #include "document_library.h"
 
 namespace qm {
@@ -44,6 +46,16 @@ public:
     // Documents this engine was asked to load so far.
     int DocumentsLoaded() const { return documents_loaded_; }
 
+    // The engine's table of authors (see author_table.h), read through any open document.
+    std::vector<AuthorEntry> AuthorTable(lok::Document& document);
+    // The table's length as last read.
+    size_t KnownAuthors() const { return known_authors_; }
+    void SetKnownAuthors(size_t count) { known_authors_ = count; }
+    // Lengthens the table with authors of no document up to a multiple of the palette's size,
+    // so that the next document's authors get the colours a fresh engine gives them. Leaves
+    // the table as it is when that fails: the document is then checked and handed back.
+    void AlignAuthorTable();
+
     // True when a loaded document registered fonts it carries (they stay for the process).
     bool HoldsDocumentFonts() const;
 
@@ -66,6 +78,8 @@ private:
     bool password_asked_ = false;
     bool started_ = false;
     int documents_loaded_ = 0;
+    size_t known_authors_ = 0;
+    size_t spacer_authors_ = 0;  // authors of no document added so far
 
     // kRequested by the job, kArmed once the loop has run again, kReached when it then idles.
     enum class Idle { kNone, kRequested, kArmed, kReached };

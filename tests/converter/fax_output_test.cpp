@@ -14,6 +14,7 @@
 #include "exit_status.h"
 #include "temp_dir.h"
 #include "tiff_reader.h"
+#include "worker_process.h"
 #include "worker_protocol.h"
 
 namespace {
@@ -28,38 +29,6 @@ const std::vector<PaperSize> kFixturePages {
     {210 / 25.4, 297 / 25.4}, {8.5, 11}, {8.5, 14}, {297 / 25.4, 210 / 25.4}};
 
 std::string Utf8(const QString& text) { return QFile::encodeName(text).toStdString(); }
-
-// A worker started with the test's environment plus env, given jobs one after another.
-class WorkerProcess {
-public:
-    explicit WorkerProcess(const QMap<QString, QString>& env = {})
-    {
-        process_.setProcessEnvironment(ConverterEnvironment(env));
-        process_.start(qEnvironmentVariable("QM_BIN_DIR") + "/QuillmarkWorker.exe", QStringList());
-    }
-    ~WorkerProcess()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(60000))
-            process_.kill();
-        process_.waitForFinished();
-    }
-
-    std::optional<worker_protocol::Result> Convert(const worker_protocol::Job& job)
-    {
-        const std::string line = worker_protocol::JobLine(job);
-        process_.write(line.data(), static_cast<qint64>(line.size()));
-        while (process_.canReadLine() || process_.waitForReadyRead(300000))
-            while (process_.canReadLine())
-                if (auto result = worker_protocol::ParseResult(
-                        worker_protocol::Fields(process_.readLine().chopped(1).toStdString())))
-                    return result;
-        return std::nullopt;
-    }
-
-private:
-    QProcess process_;
-};
 
 // What a conversion ended with, from the converter or from the worker.
 struct Outcome {

@@ -1,0 +1,70 @@
+// The real conversion worker over several documents: what one document leaves in the engine
+// must not show in the next.
+#include <gtest/gtest.h>
+#include <QFile>
+
+#include "converter_process.h"
+#include "exit_status.h"
+#include "temp_dir.h"
+#include "tiff_reader.h"
+#include "worker_process.h"
+
+namespace {
+
+std::string Utf8(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+worker_protocol::Job JobFor(const QString& input, const QString& output)
+{
+    worker_protocol::Job job;
+    job.input = Utf8(input);
+    job.output = Utf8(output);
+    return job;
+}
+
+bool HasColour(const std::vector<uint32_t>& pixels)
+{
+    for (uint32_t p : pixels) {
+        const uint32_t r = p & 0xff, g = (p >> 8) & 0xff, b = (p >> 16) & 0xff;
+        if (r != g || g != b)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The engine colours authors of tracked changes by the order it first met them over its life. A
+// document with tracked changes after other documents comes out as it does alone, in the same
+// worker; one whose authors the engine met before is handed back for a fresh worker.
+TEST(WorkerAuthors, TrackedChangesAfterOtherDocumentsAreColouredAsAlone)
+{
+    TempDir dir;
+    const QString alone = dir.file("alone.tiff");
+    ASSERT_EQ(RunConverter({FixturePath("tracked_changes.rtf"), alone}).exit_code, kExitSuccess);
+    const std::vector<uint32_t> expected = ReadTiffPixels(alone, 0);
+    ASSERT_TRUE(HasColour(expected)) << "the fixture's authors are drawn in colour";
+
+    ASSERT_TRUE(QFile::copy(FixturePath("tracked_changes.rtf"), dir.file("again.rtf")));
+    WorkerProcess worker;
+    struct Step {
+        QString input;
+        int status;
+    };
+    for (const Step& step : {Step {FixturePath("one_page.odt"), kExitSuccess},
+                             Step {FixturePath("three_pages.docx"), kExitSuccess},
+                             Step {FixturePath("tracked_changes.rtf"), kExitSuccess},
+                             Step {dir.file("again.rtf"), kExitFreshWorkerNeeded}}) {
+        const QString output = dir.file("warm.tiff");
+        QFile::remove(output);
+        const auto result = worker.Convert(JobFor(step.input, output));
+        ASSERT_TRUE(result) << step.input.toStdString();
+        ASSERT_EQ(result->exit_status, step.status)
+            << step.input.toStdString() << ": " << result->message;
+        if (step.status == kExitSuccess && step.input.endsWith("tracked_changes.rtf")) {
+            EXPECT_TRUE(ReadTiffPixels(output, 0) == expected) << "colours differ from alone";
+        }
+        if (step.status != kExitSuccess) {
+            EXPECT_FALSE(QFile::exists(output));
+        }
+    }
+}
