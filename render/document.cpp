@@ -9,12 +9,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "author_table.h"
 #include "content_check.h"
 #include "failure.h"
 #include "fax_page.h"
 #include "file_url.h"
+#include "page_bands.h"
 #include "page_pipeline.h"
 #include "progress.h"
 
@@ -68,6 +70,151 @@ std::vector<std::string> AuthorsNamedIn(lok::Document& doc)
     throw Failure(QM_FRESH_ENGINE_NEEDED,
                   "the document has tracked changes or comments; it is converted by a fresh "
                   "engine");
+}
+
+// "39.4 x 39.4 inches (100.0 x 100.0 cm)" for a rectangle in twips.
+std::string PageSizeText(const PageRect& rect)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%.1f x %.1f inches (%.1f x %.1f cm)", rect.width / 1440.0,
+                  rect.height / 1440.0, rect.width * 2.54 / 1440, rect.height * 2.54 / 1440);
+    return text;
+}
+
+// The highest resolution, at most `below`, at which the smallest band of a page `twips` wide
+// fits kMaxBandBytes; 0 when even the lowest does not.
+int HighestResolutionThatFits(long twips, int below)
+{
+    for (int dpi = below; dpi >= QM_MIN_DPI; --dpi)
+        if (SmallestBandBytes(PixelsFor(twips, dpi), dpi) <= kMaxBandBytes)
+            return dpi;
+    return 0;
+}
+
+// Refuses, before anything is written, a page the converter cannot paint within bounds.
+void CheckPageSize(const PageRect& rect, int number, const qm_image_options& options,
+                   const BandLimits& limits)
+{
+    const std::string page = "page " + std::to_string(number);
+    const uint64_t bytes = PageImageBytes(rect, options.x_dpi, options.y_dpi);
+    const bool banded = options.fax == QM_FAX_NONE && bytes > limits.banded_page_bytes;
+    if (rect.width > INT_MAX || rect.height > INT_MAX || (!banded && bytes > kMaxPageImageBytes))
+        throw Failure(QM_RENDER_FAILED,
+                      page + " is too large to paint (" + PageSizeText(rect) + "; at " +
+                          std::to_string(options.x_dpi) + " dpi its image would take " +
+                          (bytes == UINT64_MAX ? std::string("more than 16 EB")
+                                               : std::to_string(bytes >> 20) + " MB") +
+                          ", more than the " + std::to_string(kMaxPageImageBytes >> 20) +
+                          " MB a page may take)");
+    if (!banded)
+        return;
+    // A banded page takes a band's memory, so only its width can make it too large.
+    const uint64_t band = SmallestBandBytes(PixelsFor(rect.width, options.x_dpi), options.y_dpi);
+    if (band <= kMaxBandBytes)
+        return;
+    const int fits = HighestResolutionThatFits(rect.width, std::max(options.x_dpi, options.y_dpi));
+    throw Failure(
+        QM_RENDER_FAILED,
+        page + " is too large to paint: it is " + PageSizeText(rect) + ", and at " +
+            std::to_string(options.x_dpi) + "x" + std::to_string(options.y_dpi) +
+            " dpi even a band of " + std::to_string(BandRowStep(options.y_dpi)) +
+            " rows across it would take " +
+            (band == UINT64_MAX ? std::string("more than 16 EB")
+                                : std::to_string(band >> 20) + " MB") +
+            ", more than the " + std::to_string(kMaxBandBytes >> 20) + " MB painting may take; " +
+            (fits > 0 ? "convert it at " + std::to_string(fits) + " dpi or make the page narrower"
+                      : "make the page narrower"));
+}
+
+// Compresses rows of a banded page into its next strips and writes them, the strips shared out
+// among `encoders` threads.
+void WriteStrips(const EncodedPage& layout, const uint8_t* rows, int encoders,
+                 TiffOutputFile& output)
+{
+    const size_t row_bytes = RowBytes(layout.width, layout.color_mode);
+    const int strips =
+        static_cast<int>((layout.height + layout.rows_per_strip - 1) / layout.rows_per_strip);
+    const int parts = std::clamp(encoders, 1, std::max(strips, 1));
+    std::vector<std::future<std::vector<std::vector<uint8_t>>>> encoded;
+    for (int p = 0, first = 0; p < parts; ++p) {
+        const int count = (strips - first) / (parts - p);
+        EncodedPage part = layout;
+        const int first_row = first * static_cast<int>(layout.rows_per_strip);
+        part.height =
+            std::min(layout.height - first_row, count * static_cast<int>(layout.rows_per_strip));
+        const uint8_t* from = rows + first_row * row_bytes;
+        encoded.push_back(
+            std::async(std::launch::async, [part, from] { return EncodeStrips(part, from); }));
+        first += count;
+    }
+    for (auto& part : encoded)
+        for (const std::vector<uint8_t>& strip : part.get())
+            output.WriteStrip(strip);
+}
+
+// Paints a page band by band, so that only a band of the page is ever in memory: each band is
+// converted, then compressed and written while the engine paints the next. Bands are whole
+// steps of BandRowStep rows, so each starts on a whole twip and is painted as the engine paints
+// that part of the whole page; the last one ends where the page ends.
+void WritePageInBands(lok::Document& doc, const PageRect& rect, int index,
+                      const PagePlacement& placement, const qm_image_options& options,
+                      uint64_t band_bytes, TiffOutputFile& output)
+{
+    EncodedPage layout;
+    layout.index = index;
+    layout.width = placement.image_width;
+    layout.height = placement.paint_height;
+    layout.color_mode = options.color_mode;
+    layout.rows_per_strip = RowsPerStrip(layout.width, layout.height, layout.color_mode);
+    output.BeginPage(layout);
+
+    const int strip_rows = static_cast<int>(layout.rows_per_strip);
+    const int band_rows =
+        std::min(BandRows(layout.width, options.y_dpi, band_bytes), layout.height);
+    const size_t row_bytes = RowBytes(layout.width, layout.color_mode);
+    const size_t bgra_row = static_cast<size_t>(layout.width) * 4;
+    const int encoders = PagePipeline::DefaultEncoders();
+    std::vector<uint8_t> bgra(bgra_row * band_rows);
+    // Converted rows: a band, after what the band before it left of a strip. Two, so that one
+    // is compressed while the next band is converted into the other.
+    std::vector<uint8_t> rows[2];
+    for (std::vector<uint8_t>& band : rows)
+        band.resize(row_bytes * (static_cast<size_t>(band_rows) + strip_rows));
+    std::future<void> writing;  // the band before; waited for before anything it uses goes
+    int held = 0;               // rows of the band before, from `taken`, not compressed yet
+    int taken = 0;
+    for (int top = 0, band = 0; top < layout.height; top += band_rows, band ^= 1) {
+        const int count = std::min(band_rows, layout.height - top);
+        const bool last = top + count == layout.height;
+        const long y = rect.y + static_cast<long>(static_cast<int64_t>(top) * 1440 / options.y_dpi);
+        const long height =
+            last ? rect.y + rect.height - y
+                 : static_cast<long>(static_cast<int64_t>(count) * 1440 / options.y_dpi);
+        std::fill(bgra.begin(), bgra.begin() + bgra_row * count, 0);  // clear: white
+        if (rect.width > 0 && height > 0 && !rect.blank)
+            doc.paintTile(bgra.data(), layout.width, count, static_cast<int>(rect.x),
+                          static_cast<int>(y), static_cast<int>(rect.width),
+                          static_cast<int>(height));
+        if (writing.valid())
+            writing.get();
+        std::vector<uint8_t>& into = rows[band];
+        std::memcpy(into.data(), rows[band ^ 1].data() + taken * row_bytes, held * row_bytes);
+        ConvertBgraRows(bgra.data(), layout.width, count, layout.color_mode,
+                        into.data() + held * row_bytes);
+        held += count;
+        EncodedPage part = layout;
+        part.height = last ? held : held / strip_rows * strip_rows;
+        taken = part.height;
+        held -= part.height;
+        if (part.height > 0)
+            writing = std::async(std::launch::async, [part, &into, encoders, &output] {
+                WriteStrips(part, into.data(), encoders, output);
+            });
+        BumpProgress();
+    }
+    if (writing.valid())
+        writing.get();
+    output.EndPage();
 }
 
 }  // namespace
@@ -178,6 +325,7 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     // A page size in the document can ask for any size at all: refuse before anything is
     // written rather than allocate without bound. Fax pages longer than fax paper are refused
     // too: cutting them would lose what is below.
+    const BandLimits limits = PaintBandLimits();
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
         const int lines = PlacementFor(rect, options).paint_height;
@@ -190,17 +338,7 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
                     std::to_string(FaxPageMillimetres(FaxMaxLines(options.y_dpi), options.y_dpi)) +
                     " mm (B4) fax sends; pages are not cut, so convert the document "
                     "without fax output");
-        const uint64_t bytes = PageImageBytes(rect, options.x_dpi, options.y_dpi);
-        if (bytes > kMaxPageImageBytes || rect.width > INT_MAX || rect.height > INT_MAX)
-            throw Failure(QM_RENDER_FAILED,
-                          "page " + std::to_string(first + i + 1) + " is too large to paint (" +
-                              std::to_string(rect.width / 1440) + " x " +
-                              std::to_string(rect.height / 1440) + " inches; at " +
-                              std::to_string(options.x_dpi) + " dpi its image would take " +
-                              (bytes == UINT64_MAX ? std::string("more than 16 EB")
-                                                   : std::to_string(bytes >> 20) + " MB") +
-                              ", more than the " + std::to_string(kMaxPageImageBytes >> 20) +
-                              " MB a page may take)");
+        CheckPageSize(rect, first + i + 1, options, limits);
     }
     // BigTIFF only when the pages might not fit classic TIFF: readers that do not know it could
     // not read such a file anyway.
@@ -226,6 +364,15 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
         const PagePlacement placement = PlacementFor(rect, options);
+        if (options.fax == QM_FAX_NONE &&
+            PageImageBytes(rect, options.x_dpi, options.y_dpi) > limits.banded_page_bytes) {
+            bgra = {};  // a page painted whole before it lets its memory go
+            pipeline.WriteOwnPage([&](TiffOutputFile& file) {
+                WritePageInBands(*document.doc, rect, i, placement, options, limits.band_bytes,
+                                 file);
+            });
+            continue;
+        }
         PageImage page;
         page.index = i;
         page.color_mode = options.color_mode;

@@ -63,6 +63,12 @@ int TwipsToPixels(long twips, int dpi)
     return pixels < 1 ? 1 : pixels > INT_MAX ? INT_MAX : static_cast<int>(pixels);
 }
 
+uint64_t PixelsFor(long twips, int dpi)
+{
+    const unsigned __int128 pixels = WidePixels(twips, dpi);
+    return pixels < 1 ? 1 : pixels > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(pixels);
+}
+
 uint64_t PageImageBytes(const PageRect& rect, int x_dpi, int y_dpi)
 {
     const unsigned __int128 w = WidePixels(rect.width, x_dpi);

@@ -24,7 +24,11 @@ std::vector<PageRect> ParsePageRects(const std::string& text);
 // 1. Only for pages that passed PageFitsInMemory.
 int TwipsToPixels(long twips, int dpi);
 
-// The most a page's painted image (4 bytes a pixel) may take.
+// Pixels for a length in twips at the given resolution, as TwipsToPixels but without its int
+// bound, saturating instead of overflowing.
+uint64_t PixelsFor(long twips, int dpi);
+
+// The most a page's painted image (4 bytes a pixel) may take when it is painted whole.
 inline constexpr uint64_t kMaxPageImageBytes = uint64_t {2} << 30;
 
 // The bytes of the page's painted image, saturating instead of overflowing.

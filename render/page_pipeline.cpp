@@ -12,8 +12,11 @@ int PagePipeline::DefaultEncoders()
     return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
 
-PagePipeline::PagePipeline(TiffOutputFile& output, int encoders, size_t max_in_flight)
-    : output_(output), max_in_flight_(std::max<size_t>(1, max_in_flight))
+PagePipeline::PagePipeline(TiffOutputFile& output, int encoders, size_t max_in_flight,
+                           uint64_t max_in_flight_bytes)
+    : output_(output),
+      max_in_flight_(std::max<size_t>(1, max_in_flight)),
+      max_in_flight_bytes_(max_in_flight_bytes)
 {
     for (int i = 0; i < std::max(1, encoders); ++i)
         workers_.emplace_back([this] { Work(); });
@@ -38,12 +41,35 @@ void PagePipeline::RethrowFailure()
 
 void PagePipeline::Submit(PageImage page)
 {
+    const uint64_t bytes = page.rows.size();
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return failure_ || submitted_ - written_ < max_in_flight_; });
+    changed_.wait(lock, [this, bytes] {
+        return failure_ ||
+               (submitted_ - written_ < max_in_flight_ &&
+                (bytes_in_flight_ == 0 || bytes_in_flight_ + bytes <= max_in_flight_bytes_));
+    });
     RethrowFailure();
     waiting_.push(std::move(page));
     ++submitted_;
+    pixel_bytes_.push_back(bytes);
+    bytes_in_flight_ += bytes;
     changed_.notify_all();
+}
+
+void PagePipeline::WriteOwnPage(const std::function<void(TiffOutputFile&)>& write)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return failure_ || written_ == submitted_; });
+        RethrowFailure();
+    }
+    {
+        std::lock_guard<std::mutex> writing(write_mutex_);
+        write(output_);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++submitted_;
+    ++written_;
 }
 
 void PagePipeline::Finish()
@@ -101,6 +127,8 @@ void PagePipeline::WriteReadyPages()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++written_;
+            bytes_in_flight_ -= pixel_bytes_.front();
+            pixel_bytes_.pop_front();
         }
         changed_.notify_all();
     }

@@ -143,7 +143,6 @@ bool SetImageTags(TIFF* tif, const EncodedPage& page)
 
 EncodedPage EncodePage(const PageImage& page)
 {
-    InstallTiffMessageHandlers();
     EncodedPage out;
     out.index = page.index;
     out.width = page.width;
@@ -151,39 +150,47 @@ EncodedPage EncodePage(const PageImage& page)
     out.color_mode = page.color_mode;
     out.fax = page.fax;
     out.rows_per_strip = RowsPerStrip(page.width, page.height, page.color_mode, page.fax);
+    out.strips = EncodeStrips(out, page.rows.data());
+    return out;
+}
 
+std::vector<std::vector<uint8_t>> EncodeStrips(const EncodedPage& layout, const uint8_t* rows)
+{
+    InstallTiffMessageHandlers();
+    const size_t row = RowBytes(layout.width, layout.color_mode);
+    const uint32_t height = static_cast<uint32_t>(layout.height);
     MemoryFile file;
-    file.bytes.reserve(page.rows.size() / 4);
+    file.bytes.reserve(row * height / 4);
     TIFF* tif = TIFFClientOpen("page", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
                                MemMap, MemUnmap);
     if (!tif)
         throw Failure(QM_RENDER_FAILED, "cannot start the image encoder: " + LastTiffMessage());
-    const size_t row = RowBytes(page.width, page.color_mode);
-    const uint32_t strips = (page.height + out.rows_per_strip - 1) / out.rows_per_strip;
-    bool ok = SetImageTags(tif, out);
+    const uint32_t strips = (height + layout.rows_per_strip - 1) / layout.rows_per_strip;
+    bool ok = SetImageTags(tif, layout);
     for (uint32_t s = 0; ok && s < strips; ++s) {
-        const uint32_t first = s * out.rows_per_strip;
-        const uint32_t rows = std::min<uint32_t>(out.rows_per_strip, page.height - first);
-        ok = TIFFWriteEncodedStrip(tif, s, const_cast<uint8_t*>(page.rows.data() + first * row),
-                                   static_cast<tmsize_t>(rows * row)) >= 0;
+        const uint32_t first = s * layout.rows_per_strip;
+        const uint32_t count = std::min<uint32_t>(layout.rows_per_strip, height - first);
+        ok = TIFFWriteEncodedStrip(tif, s, const_cast<uint8_t*>(rows + first * row),
+                                   static_cast<tmsize_t>(count * row)) >= 0;
     }
     // Every strip is in the memory file once written; copy them out by their recorded place.
     uint64_t* offsets = nullptr;
     uint64_t* sizes = nullptr;
     ok = ok && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
          TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &sizes);
+    std::vector<std::vector<uint8_t>> out;
     if (ok) {
-        out.strips.reserve(strips);
+        out.reserve(strips);
         for (uint32_t s = 0; s < strips; ++s) {
             const uint8_t* at = file.bytes.data() + offsets[s];
-            out.strips.emplace_back(at, at + sizes[s]);
+            out.emplace_back(at, at + sizes[s]);
         }
     }
     const std::string message = LastTiffMessage();
     TIFFCleanup(tif);
     if (!ok)
         throw Failure(QM_RENDER_FAILED,
-                      "cannot compress page " + std::to_string(page.index + 1) + ": " + message);
+                      "cannot compress page " + std::to_string(layout.index + 1) + ": " + message);
     return out;
 }
 

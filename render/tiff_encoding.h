@@ -36,6 +36,11 @@ bool SetImageTags(TIFF* tif, const EncodedPage& page);
 // Throws Failure(QM_RENDER_FAILED) when the codec fails.
 EncodedPage EncodePage(const PageImage& page);
 
+// Compresses `layout.height` rows (RowBytes each) into strips of layout.rows_per_strip rows,
+// the last one shorter if the rows run out: a run of strips of a page painted in bands, which
+// layout describes but for its height. Throws Failure(QM_RENDER_FAILED) when the codec fails.
+std::vector<std::vector<uint8_t>> EncodeStrips(const EncodedPage& layout, const uint8_t* rows);
+
 // libtiff reports through process-wide handlers; ours keep the last message of the calling
 // thread instead of printing it. Installed once.
 void InstallTiffMessageHandlers();

@@ -270,23 +270,42 @@ void TiffOutputFile::Fail(const std::string& what)
 
 void TiffOutputFile::WritePage(const EncodedPage& page)
 {
+    BeginPage(page);
+    for (const std::vector<uint8_t>& strip : page.strips)
+        WriteStrip(strip);
+    EndPage();
+}
+
+void TiffOutputFile::BeginPage(const EncodedPage& layout)
+{
+    page_index_ = layout.index;
+    next_strip_ = 0;
     const auto pages = static_cast<uint16_t>(std::min(description_.total_pages, 65535));
-    bool ok = SetImageTags(tif_, page) && TIFFSetField(tif_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
-              TIFFSetField(tif_, TIFFTAG_PAGENUMBER,
-                           static_cast<uint16_t>(std::min(page.index, 65535)), pages) &&
-              TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-              TIFFSetField(tif_, TIFFTAG_XRESOLUTION, static_cast<float>(description_.x_dpi)) &&
-              TIFFSetField(tif_, TIFFTAG_YRESOLUTION, static_cast<float>(description_.y_dpi)) &&
-              TIFFSetField(tif_, TIFFTAG_SOFTWARE, description_.software.c_str()) &&
-              TIFFSetField(tif_, TIFFTAG_DATETIME, description_.date_time.c_str()) &&
-              TIFFSetField(tif_, TIFFTAG_DOCUMENTNAME, description_.document_name.c_str());
-    for (size_t s = 0; ok && s < page.strips.size(); ++s)
-        ok = TIFFWriteRawStrip(tif_, static_cast<uint32_t>(s),
-                               const_cast<uint8_t*>(page.strips[s].data()),
-                               static_cast<tmsize_t>(page.strips[s].size())) >= 0;
-    ok = ok && TIFFWriteDirectory(tif_);
+    const bool ok =
+        SetImageTags(tif_, layout) && TIFFSetField(tif_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
+        TIFFSetField(tif_, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min(layout.index, 65535)),
+                     pages) &&
+        TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+        TIFFSetField(tif_, TIFFTAG_XRESOLUTION, static_cast<float>(description_.x_dpi)) &&
+        TIFFSetField(tif_, TIFFTAG_YRESOLUTION, static_cast<float>(description_.y_dpi)) &&
+        TIFFSetField(tif_, TIFFTAG_SOFTWARE, description_.software.c_str()) &&
+        TIFFSetField(tif_, TIFFTAG_DATETIME, description_.date_time.c_str()) &&
+        TIFFSetField(tif_, TIFFTAG_DOCUMENTNAME, description_.document_name.c_str());
     if (!ok)
-        Fail("cannot write page " + std::to_string(page.index + 1));
+        Fail("cannot write page " + std::to_string(page_index_ + 1));
+}
+
+void TiffOutputFile::WriteStrip(const std::vector<uint8_t>& strip)
+{
+    if (TIFFWriteRawStrip(tif_, next_strip_++, const_cast<uint8_t*>(strip.data()),
+                          static_cast<tmsize_t>(strip.size())) < 0)
+        Fail("cannot write page " + std::to_string(page_index_ + 1));
+}
+
+void TiffOutputFile::EndPage()
+{
+    if (!TIFFWriteDirectory(tif_))
+        Fail("cannot write page " + std::to_string(page_index_ + 1));
 }
 
 void TiffOutputFile::Commit()

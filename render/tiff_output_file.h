@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tiff_encoding.h"
 
@@ -53,6 +54,13 @@ public:
 
     // Appends one page; throws Failure(QM_CANNOT_WRITE).
     void WritePage(const EncodedPage& page);
+
+    // Appends one page strip by strip, for a page too large to hold whole: BeginPage with the
+    // page's layout (its strips are not looked at), each strip in order, then EndPage. Each
+    // throws Failure(QM_CANNOT_WRITE).
+    void BeginPage(const EncodedPage& layout);
+    void WriteStrip(const std::vector<uint8_t>& strip);
+    void EndPage();
     // Flushes to disk and puts the file in place; throws Failure(QM_CANNOT_WRITE).
     void Commit();
 
@@ -70,6 +78,8 @@ private:
     int fd_ = -1;
     int write_errno_ = 0;
     TIFF* tif_ = nullptr;
+    int page_index_ = 0;       // of the page being written
+    uint32_t next_strip_ = 0;  // of that page
 };
 
 // The half-written file of this process, if it has a name, for a watchdog that ends the
