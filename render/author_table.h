@@ -5,7 +5,9 @@
 // its size. A fresh engine starts the table with the first document's authors. So a document
 // in a used engine is painted as alone when the table's length before it is a multiple of the
 // palette's size and every author it names is new to the table: its authors then get the
-// colours they get in a fresh engine.
+// colours they get in a fresh engine. That holds while no earlier document added authors of
+// its own: a document may add authors it never names (a Word file's "Unknown"), which would
+// stand before its named ones alone but are not added again when an earlier one added them.
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -286,14 +286,18 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
     // Authors of tracked changes and comments get their colours from the engine's table of
     // authors, kept over the life of the process (see author_table.h). A document whose
     // authors would not get the colours they get alone goes to a fresh engine.
+    const bool authors_clean = engine.AuthorsClean();
     const std::vector<AuthorEntry> authors = engine.AuthorTable(*document->doc);
+    const std::vector<std::string> named = AuthorsNamedIn(*document->doc);
     engine.SetKnownAuthors(authors.size());
     document->authors_after_load = authors.size();
-    if (!document->first_in_engine) {
-        const std::vector<std::string> named = AuthorsNamedIn(*document->doc);
-        if (!named.empty() && !AuthorsColouredAsAlone(authors, authors_before, named))
-            NeedsFreshEngine();
-    }
+    // A fresh engine adds its own name after the first document's authors.
+    if (document->first_in_engine ? !named.empty() || authors.size() > 1
+                                  : authors.size() != authors_before)
+        engine.MarkAuthorsAdded();
+    if (!document->first_in_engine && !named.empty() &&
+        (!authors_clean || !AuthorsColouredAsAlone(authors, authors_before, named)))
+        NeedsFreshEngine();
     document->doc->initializeForRendering(kRenderingArguments);
     engine.UpdateFieldsAsPrinting(*document->doc);
     char* rects = document->doc->getPartPageRectangles();
@@ -408,8 +412,10 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     if (!document.first_in_engine) {
         const size_t authors = Engine::Instance().AuthorTable(*document.doc).size();
         Engine::Instance().SetKnownAuthors(authors);
-        if (authors != document.authors_after_load)
+        if (authors != document.authors_after_load) {
+            Engine::Instance().MarkAuthorsAdded();
             NeedsFreshEngine();
+        }
     }
     output.Commit();
 }

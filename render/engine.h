@@ -51,6 +51,11 @@ public:
     // The table's length as last read.
     size_t KnownAuthors() const { return known_authors_; }
     void SetKnownAuthors(size_t count) { known_authors_ = count; }
+    // True while no document has added an author to the table: only the engine's own name and
+    // the authors of AlignAuthorTable are in it. A document's authors are coloured as alone
+    // only then; once one added its authors, another could find some of its own there already.
+    bool AuthorsClean() const { return authors_clean_; }
+    void MarkAuthorsAdded() { authors_clean_ = false; }
     // Lengthens the table with authors of no document up to a multiple of the palette's size,
     // so that the next document's authors get the colours a fresh engine gives them. Leaves
     // the table as it is when that fails: the document is then checked and handed back.
@@ -79,6 +84,7 @@ private:
     bool started_ = false;
     int documents_loaded_ = 0;
     size_t known_authors_ = 0;
+    bool authors_clean_ = true;
     size_t spacer_authors_ = 0;  // authors of no document added so far
 
     // kRequested by the job, kArmed once the loop has run again, kReached when it then idles.
