@@ -1,6 +1,7 @@
 #include "page_pipeline.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "progress.h"
 
@@ -8,6 +9,12 @@ namespace qm {
 
 int PagePipeline::DefaultEncoders()
 {
+    // Set by the driver of several conversion workers, which share the cores between them.
+    if (const char* set = std::getenv("QUILLMARK_ENCODER_THREADS")) {
+        const long threads = std::strtol(set, nullptr, 10);
+        if (threads >= 1 && threads <= 16)
+            return static_cast<int>(threads);
+    }
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
