@@ -43,6 +43,40 @@ inline void ThresholdRow(const uint8_t* p, int width, int x_offset, uint8_t* o)
     }
 }
 
+// Four pixels of paper: opaque white, or nothing painted (transparent, white over paper).
+inline bool FourWhite(const uint8_t* p)
+{
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a & b) == ~uint64_t {0} || (a | b) == 0;
+}
+
+// Calls f(from, to, white) for the stretches of one row in order: white ones are whole blocks of
+// four pixels of paper; the others hold everything between them.
+template <typename F>
+void ForEachStretch(const uint8_t* p, int width, F f)
+{
+    const auto white_at = [&](int x) { return x + 4 <= width && FourWhite(p + 4 * x); };
+    int x = 0;
+    while (x < width) {
+        int end = x;
+        while (white_at(end))
+            end += 4;
+        if (end > x) {
+            f(x, end, true);
+            x = end;
+        }
+        while (end < width && !white_at(end))
+            end += 4;
+        end = end < width ? end : width;
+        if (end > x) {
+            f(x, end, false);
+            x = end;
+        }
+    }
+}
+
 }  // namespace
 
 void PlaceBgraRowsBw(const uint8_t* bgra, int width, int rows, int out_width, int x_offset,
@@ -58,29 +92,42 @@ void PlaceBgraRowsBw(const uint8_t* bgra, int width, int rows, int out_width, in
 
 void ConvertBgraRows(const uint8_t* bgra, int width, int rows, int color_mode, uint8_t* out)
 {
-    // One loop per mode, free of branches per pixel, so the compiler can vectorise it: this
-    // runs on the engine's thread between two pages.
+    // A text page is mostly paper: runs of white are written at once, and what lies between
+    // them goes through one loop per mode, free of branches per pixel, so the compiler can
+    // vectorise it. This runs on the engine's thread between two pages.
     const size_t out_row = RowBytes(width, color_mode);
     for (int y = 0; y < rows; ++y) {
         const uint8_t* p = bgra + static_cast<size_t>(y) * width * 4;
         uint8_t* o = out + static_cast<size_t>(y) * out_row;
-        if (color_mode == QM_COLOR_RGB) {
-            for (int x = 0; x < width; ++x) {
-                const uint8_t a = p[4 * x + 3];
-                o[3 * x] = OverWhite(p[4 * x + 2], a);
-                o[3 * x + 1] = OverWhite(p[4 * x + 1], a);
-                o[3 * x + 2] = OverWhite(p[4 * x], a);
-            }
-        } else if (color_mode == QM_COLOR_GRAY) {
-            for (int x = 0; x < width; ++x) {
-                const uint8_t a = p[4 * x + 3];
-                o[x] = Luma(OverWhite(p[4 * x + 2], a), OverWhite(p[4 * x + 1], a),
-                            OverWhite(p[4 * x], a));
-            }
-        } else {
+        if (color_mode == QM_COLOR_BW)
             std::memset(o, 0, out_row);
-            ThresholdRow(p, width, 0, o);
-        }
+        ForEachStretch(p, width, [&](int from, int to, bool white) {
+            if (color_mode == QM_COLOR_RGB) {
+                if (white) {
+                    std::memset(o + 3 * static_cast<size_t>(from), 255,
+                                3 * static_cast<size_t>(to - from));
+                    return;
+                }
+                for (int x = from; x < to; ++x) {
+                    const uint8_t a = p[4 * x + 3];
+                    o[3 * x] = OverWhite(p[4 * x + 2], a);
+                    o[3 * x + 1] = OverWhite(p[4 * x + 1], a);
+                    o[3 * x + 2] = OverWhite(p[4 * x], a);
+                }
+            } else if (color_mode == QM_COLOR_GRAY) {
+                if (white) {
+                    std::memset(o + from, 255, static_cast<size_t>(to - from));
+                    return;
+                }
+                for (int x = from; x < to; ++x) {
+                    const uint8_t a = p[4 * x + 3];
+                    o[x] = Luma(OverWhite(p[4 * x + 2], a), OverWhite(p[4 * x + 1], a),
+                                OverWhite(p[4 * x], a));
+                }
+            } else if (!white) {
+                ThresholdRow(p + 4 * static_cast<size_t>(from), to - from, from, o);
+            }
+        });
     }
 }
 

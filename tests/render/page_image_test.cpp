@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -79,3 +80,34 @@ TEST(ConvertRows, RowBytesPerMode)
 }
 
 }  // namespace
+
+// Rows of paper with ink here and there, at every offset from the blocks the conversion takes
+// paper in: each mode gives, pixel for pixel, what it gives for the pixels one at a time.
+TEST(ConvertRows, RunsOfPaperConvertAsSinglePixelsDo)
+{
+    const int width = 41;
+    std::vector<uint8_t> bgra;
+    for (int x = 0; x < width; ++x) {
+        const bool ink = x == 5 || x == 6 || x == 17 || x == 40 || (x >= 22 && x < 27);
+        const bool transparent = x >= 30 && x < 36;
+        const uint8_t v = ink ? static_cast<uint8_t>(x * 6) : transparent ? 0 : 255;
+        bgra.insert(bgra.end(), {v, static_cast<uint8_t>(ink ? 40 : v), v,
+                                 static_cast<uint8_t>(transparent ? 0 : 255)});
+    }
+    for (int mode : {QM_COLOR_RGB, QM_COLOR_GRAY, QM_COLOR_BW}) {
+        std::vector<uint8_t> row(qm::RowBytes(width, mode), 0x5A);
+        qm::ConvertBgraRows(bgra.data(), width, 1, mode, row.data());
+        std::vector<uint8_t> single(qm::RowBytes(width, mode), 0);
+        for (int x = 0; x < width; ++x) {
+            uint8_t one[3] = {};
+            qm::ConvertBgraRows(&bgra[4 * x], 1, 1, mode, one);
+            if (mode == QM_COLOR_RGB)
+                std::copy(one, one + 3, &single[3 * x]);
+            else if (mode == QM_COLOR_GRAY)
+                single[x] = one[0];
+            else
+                single[x / 8] |= static_cast<uint8_t>((one[0] >> 7) << (7 - x % 8));
+        }
+        EXPECT_EQ(row, single) << "mode " << mode;
+    }
+}
