@@ -1,7 +1,10 @@
 // The real conversion worker over several documents: what one document leaves in the engine
 // must not show in the next.
 #include <gtest/gtest.h>
+#include <signal.h>
+
 #include <QFile>
+#include <QThread>
 
 #include "converter_process.h"
 #include "exit_status.h"
@@ -66,5 +69,39 @@ TEST(WorkerAuthors, TrackedChangesAfterOtherDocumentsAreColouredAsAlone)
         if (step.status != kExitSuccess) {
             EXPECT_FALSE(QFile::exists(output));
         }
+    }
+}
+
+// A stop signal while a document is in hand: the worker says why in the job's result line, ends
+// with the interrupted status, and leaves neither a part of the TIFF nor the engine's files.
+TEST(WorkerStop, AStopSignalEndsTheJobWithItsReasonAndLeavesNothing)
+{
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        TempDir dir;
+        QByteArray text = "{\\rtf1\\ansi ";
+        for (int i = 0; i < 12000; ++i)
+            text += "Paragraph " + QByteArray::number(i) +
+                    " of a long document that keeps the engine busy for a while.\\par ";
+        const QString input = dir.write("long.rtf", text + "}");
+        WorkerProcess worker;
+        worker.Send(JobFor(input, dir.file("long.tiff")));
+        QString line;
+        do
+            line = worker.NextLine();
+        while (!line.isNull() && line != "progress");
+        ASSERT_EQ(line, "progress") << "the worker never started the document";
+        QThread::msleep(500);  // into the document
+        ASSERT_EQ(::kill(static_cast<pid_t>(worker.Pid()), signal_number), 0);
+        std::optional<worker_protocol::Result> result;
+        for (line = worker.NextLine(); !line.isNull() && !result; line = worker.NextLine())
+            result = worker_protocol::ParseResult(worker_protocol::Fields(line.toStdString()));
+        ASSERT_TRUE(result) << "no result line";
+        EXPECT_EQ(result->exit_status, kExitInterrupted);
+        EXPECT_EQ(result->message, "stopped while converting \"" + Utf8(input) + "\" (signal " +
+                                       std::to_string(signal_number) + ")");
+        EXPECT_EQ(worker.WaitForExit(30000), kExitInterrupted);
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList {"long.rtf"});
+        EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});
     }
 }

@@ -16,14 +16,35 @@ WorkerProcess::~WorkerProcess()
     process_.waitForFinished();
 }
 
-std::optional<worker_protocol::Result> WorkerProcess::Convert(const worker_protocol::Job& job)
+void WorkerProcess::Send(const worker_protocol::Job& job)
 {
     const std::string line = worker_protocol::JobLine(job);
     process_.write(line.data(), static_cast<qint64>(line.size()));
-    while (process_.canReadLine() || process_.waitForReadyRead(300000))
-        while (process_.canReadLine())
-            if (auto result = worker_protocol::ParseResult(
-                    worker_protocol::Fields(process_.readLine().chopped(1).toStdString())))
-                return result;
+}
+
+QString WorkerProcess::NextLine()
+{
+    while (!process_.canReadLine())
+        if (!process_.waitForReadyRead(300000))
+            return {};
+    return QString::fromUtf8(process_.readLine().chopped(1));
+}
+
+int WorkerProcess::WaitForExit(int milliseconds)
+{
+    // waitForFinished is false for a process that has already ended.
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(milliseconds))
+        return -1;
+    if (process_.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_.exitCode();
+}
+
+std::optional<worker_protocol::Result> WorkerProcess::Convert(const worker_protocol::Job& job)
+{
+    Send(job);
+    for (QString line = NextLine(); !line.isNull(); line = NextLine())
+        if (auto result = worker_protocol::ParseResult(worker_protocol::Fields(line.toStdString())))
+            return result;
     return std::nullopt;
 }

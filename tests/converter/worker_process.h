@@ -18,6 +18,14 @@ public:
     // The job's result line; nothing when the worker ends or says nothing for five minutes.
     std::optional<worker_protocol::Result> Convert(const worker_protocol::Job& job);
 
+    // Sends the job without waiting; then NextLine gives the worker's lines one by one (empty
+    // when it ends or says nothing for five minutes).
+    void Send(const worker_protocol::Job& job);
+    QString NextLine();
+    qint64 Pid() const { return process_.processId(); }
+    // The exit status once the worker has ended; -1 when it has not within the time.
+    int WaitForExit(int milliseconds);
+
 private:
     QProcess process_;
 };
