@@ -244,7 +244,7 @@ void Engine::AlignAuthorTable()
     const std::string path = temp_folder_ + "/authors.rtf";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << SpacerAuthorsRtf("\u8203?Quillmark spacer", spacer_authors_ + 1, missing);
+        out << SpacerAuthorsRtf("Quillmark spacer", spacer_authors_ + 1, missing);
         if (!out.flush())
             return;
     }
