@@ -21,6 +21,7 @@
 #include "exit_status.h"
 #include "temp_dir.h"
 #include "tiff_reader.h"
+#include "worker_process.h"
 #include "worker_protocol.h"
 
 namespace {
@@ -417,35 +418,18 @@ TEST_P(HostileDocumentInWorker, ConvertsWithoutWhatItNames)
     QDir().mkpath(dir.file("out"));
     const QString output = dir.file("out/hostile.tiff");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", ConverterTempFolder());
-    env.insert("XDG_CACHE_HOME", ConverterCacheFolder());
-    env.insert("QUILLMARK_RESOLUTION", "50");
+    QMap<QString, QString> env {{"QUILLMARK_RESOLUTION", "50"}};
     if (GetParam().roots) {
         const auto fields = [](const QString& folder) {
-            std::string line = worker_protocol::Line({QFile::encodeName(folder).toStdString()});
+            std::string line = worker_protocol::Line({PathBytes(folder)});
             line.pop_back();
             return QString::fromStdString(line);
         };
         env.insert("QUILLMARK_WORKER_READ", fields(dir.file("doc")));
         env.insert("QUILLMARK_WORKER_WRITE", fields(dir.file("out")));
     }
-    QProcess worker;
-    worker.setProcessEnvironment(env);
-    worker.start(qEnvironmentVariable("QM_BIN_DIR") + "/QuillmarkWorker.exe", QStringList());
-    ASSERT_TRUE(worker.waitForStarted());
-    worker_protocol::Job job;
-    job.input = QFile::encodeName(input).toStdString();
-    job.output = QFile::encodeName(output).toStdString();
-    const std::string line = worker_protocol::JobLine(job);
-    worker.write(line.data(), static_cast<qint64>(line.size()));
-    std::optional<worker_protocol::Result> result;
-    while (!result && worker.waitForReadyRead(120000))
-        while (!result && worker.canReadLine())
-            result = worker_protocol::ParseResult(
-                worker_protocol::Fields(worker.readLine().chopped(1).toStdString()));
-    worker.closeWriteChannel();
-    worker.waitForFinished(60000);
+    const std::optional<worker_protocol::Result> result =
+        WorkerProcess(env).Convert(JobFor(input, output));
     ASSERT_TRUE(result) << "the worker gave no result";
     EXPECT_EQ(result->exit_status, kExitSuccess) << result->message;
     ASSERT_GE(ReadTiffPages(output).size(), 1u);

@@ -28,8 +28,6 @@ struct PaperSize {
 const std::vector<PaperSize> kFixturePages {
     {210 / 25.4, 297 / 25.4}, {8.5, 11}, {8.5, 14}, {297 / 25.4, 210 / 25.4}};
 
-std::string Utf8(const QString& text) { return QFile::encodeName(text).toStdString(); }
-
 // What a conversion ended with, from the converter or from the worker.
 struct Outcome {
     int exit_status = -1;
@@ -46,8 +44,8 @@ Outcome ConvertWithConverter(const QString& input, const QString& output,
 Outcome ConvertWithWorker(worker_protocol::Job job, const QString& input, const QString& output,
                           const QMap<QString, QString>& env = {})
 {
-    job.input = Utf8(input);
-    job.output = Utf8(output);
+    job.input = PathBytes(input);
+    job.output = PathBytes(output);
     WorkerProcess worker(env);
     const auto result = worker.Convert(job);
     if (!result)

@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string Utf8(const QString& text) { return QFile::encodeName(text).toStdString(); }
-
-worker_protocol::Job JobFor(const QString& input, const QString& output)
-{
-    worker_protocol::Job job;
-    job.input = Utf8(input);
-    job.output = Utf8(output);
-    return job;
-}
-
 bool HasColour(const std::vector<uint32_t>& pixels)
 {
     for (uint32_t p : pixels) {
@@ -98,8 +88,8 @@ TEST(WorkerStop, AStopSignalEndsTheJobWithItsReasonAndLeavesNothing)
             result = worker_protocol::ParseResult(worker_protocol::Fields(line.toStdString()));
         ASSERT_TRUE(result) << "no result line";
         EXPECT_EQ(result->exit_status, kExitInterrupted);
-        EXPECT_EQ(result->message, "stopped while converting \"" + Utf8(input) + "\" (signal " +
-                                       std::to_string(signal_number) + ")");
+        EXPECT_EQ(result->message, "stopped while converting \"" + PathBytes(input) +
+                                       "\" (signal " + std::to_string(signal_number) + ")");
         EXPECT_EQ(worker.WaitForExit(30000), kExitInterrupted);
         EXPECT_EQ(FolderEntries(dir.path()), QStringList {"long.rtf"});
         EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});

@@ -1,6 +1,18 @@
 #include "worker_process.h"
 
+#include <QFile>
+
 #include "converter_process.h"
+
+std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+worker_protocol::Job JobFor(const QString& input, const QString& output)
+{
+    worker_protocol::Job job;
+    job.input = PathBytes(input);
+    job.output = PathBytes(output);
+    return job;
+}
 
 WorkerProcess::WorkerProcess(const QMap<QString, QString>& env)
 {

@@ -5,8 +5,15 @@
 #include <QProcess>
 #include <QString>
 #include <optional>
+#include <string>
 
 #include "worker_protocol.h"
+
+// A path as the kernel takes it, for a job's fields.
+std::string PathBytes(const QString& path);
+
+// A job for the document at input, with the worker's own page choices.
+worker_protocol::Job JobFor(const QString& input, const QString& output);
 
 class WorkerProcess {
 public:
