@@ -1,9 +1,13 @@
 // Which compression the colour and grey pages get: encodes the pages of existing TIFFs (as the
 // converter wrote them) again with each candidate and prints, per candidate, the median time to
 // encode a page and the mean size of a page, and both against LZW, the other lossless codec
-// every TIFF reader knows.
+// every TIFF reader knows. Strips of about 1 MB are written whole, as the document library
+// writes them; "Deflate, rows" is the library's own encoder (row_deflate.h), the others are
+// libtiff's codecs.
 // Usage: tiff_compression_bench <tiff>...
 #include <tiffio.h>
+
+#include "row_deflate.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -24,8 +28,9 @@ struct Page {
 struct Candidate {
     const char* name;
     uint16_t compression;
-    int predictor;  // 1: none, 2: horizontal differencing
-    int level;      // Deflate only
+    int predictor;      // 1: none, 2: horizontal differencing
+    int level;          // Deflate only
+    bool rows = false;  // the library's own Deflate encoder
 };
 
 std::vector<Page> ReadPages(const char* path)
@@ -70,13 +75,23 @@ double Encode(const Page& page, const Candidate& c, const std::string& file, lon
     TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
     if (c.compression != COMPRESSION_NONE)
         TIFFSetField(tif, TIFFTAG_PREDICTOR, c.predictor);
-    if (c.compression == COMPRESSION_ADOBE_DEFLATE)
+    if (c.compression == COMPRESSION_ADOBE_DEFLATE && !c.rows)
         TIFFSetField(tif, TIFFTAG_ZIPQUALITY, c.level);
     const size_t row = page.rows.size() / page.height;
     // Strips of about 1 MB, as the document library writes them.
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::max<uint32_t>(1, (1024 * 1024) / row));
-    for (uint32_t y = 0; y < page.height; ++y)
-        TIFFWriteScanline(tif, const_cast<unsigned char*>(&page.rows[y * row]), y);
+    const uint32_t rows_per_strip = std::max<uint32_t>(1, (1024 * 1024) / row);
+    for (uint32_t y = 0, strip = 0; y < page.height; y += rows_per_strip, ++strip) {
+        const size_t bytes = std::min<uint32_t>(rows_per_strip, page.height - y) * row;
+        unsigned char* at = const_cast<unsigned char*>(&page.rows[y * row]);
+        if (c.rows) {
+            const std::vector<uint8_t> encoded = qm::RowDeflate(at, bytes, row, page.samples);
+            TIFFWriteRawStrip(tif, strip, const_cast<uint8_t*>(encoded.data()),
+                              static_cast<tmsize_t>(encoded.size()));
+        } else {
+            TIFFWriteEncodedStrip(tif, strip, at, static_cast<tmsize_t>(bytes));
+        }
+    }
     TIFFClose(tif);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -111,6 +126,7 @@ int main(int argc, char** argv)
         {"Deflate 6", COMPRESSION_ADOBE_DEFLATE, 1, 6},
         {"Deflate 6 + predictor", COMPRESSION_ADOBE_DEFLATE, 2, 6},
         {"Deflate 9", COMPRESSION_ADOBE_DEFLATE, 1, 9},
+        {"Deflate, rows", COMPRESSION_ADOBE_DEFLATE, 1, 0, true},
     };
     char folder[] = "/tmp/quillmark-tiffbench.XXXXXX";
     if (!mkdtemp(folder))

@@ -9,13 +9,12 @@
 #include <mutex>
 
 #include "failure.h"
+#include "row_deflate.h"
 
 namespace qm {
 
 namespace {
 
-// Deflate level measured on rendered text pages: see render/README.md.
-constexpr int kDeflateLevel = 3;
 // Uncompressed bytes per strip: large strips compress faster and a little smaller.
 constexpr size_t kStripBytes = 1024 * 1024;
 
@@ -134,8 +133,6 @@ bool SetImageTags(TIFF* tif, const EncodedPage& page)
               TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
               TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionFor(page.color_mode, page.fax)) &&
               TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.rows_per_strip);
-    if (ok && !bw)
-        ok = TIFFSetField(tif, TIFFTAG_ZIPQUALITY, kDeflateLevel);
     if (ok && page.fax != QM_FAX_NONE)
         ok = SetFaxTags(tif, page.fax);
     return ok;
@@ -159,6 +156,16 @@ std::vector<std::vector<uint8_t>> EncodeStrips(const EncodedPage& layout, const 
     InstallTiffMessageHandlers();
     const size_t row = RowBytes(layout.width, layout.color_mode);
     const uint32_t height = static_cast<uint32_t>(layout.height);
+    if (CompressionFor(layout.color_mode, layout.fax) == COMPRESSION_ADOBE_DEFLATE) {
+        // Colour and grey: our own encoder, made for rendered pages (see row_deflate.h).
+        const size_t pixel = layout.color_mode == QM_COLOR_RGB ? 3 : 1;
+        std::vector<std::vector<uint8_t>> out;
+        for (uint32_t first = 0; first < height; first += layout.rows_per_strip) {
+            const uint32_t count = std::min<uint32_t>(layout.rows_per_strip, height - first);
+            out.push_back(RowDeflate(rows + first * row, count * row, row, pixel));
+        }
+        return out;
+    }
     MemoryFile file;
     file.bytes.reserve(row * height / 4);
     TIFF* tif = TIFFClientOpen("page", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
