@@ -40,7 +40,9 @@ constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct Tables {
-    std::array<uint8_t, kMaxMatch + 1> length_code {};  // length -> code - 257
+    std::array<uint8_t, kMaxMatch + 1> length_code{};  // length -> code - 257
+    // Distance -> code: distances up to 256 directly, longer ones by (distance - 1) / 128.
+    std::array<uint8_t, 512> dist_code{};
     Tables()
     {
         for (int c = 0; c < 29; ++c) {
@@ -49,16 +51,18 @@ struct Tables {
                 length_code[len] = static_cast<uint8_t>(c);
         }
         length_code[258] = 28;  // 258 has a code of its own, not 227 + 31 through code 284
+        for (int c = 0; c < 30; ++c) {
+            const int last = kDistBase[c] + (1 << kDistExtra[c]) - 1;
+            for (int d = kDistBase[c]; d <= last; ++d)
+                dist_code[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)] = static_cast<uint8_t>(c);
+        }
     }
 };
 const Tables kTables;
 
 int DistCode(uint32_t dist)
 {
-    int c = 0;
-    while (c < 29 && kDistBase[c + 1] <= dist)
-        ++c;
-    return c;
+    return kTables.dist_code[dist <= 256 ? dist - 1 : 256 + ((dist - 1) >> 7)];
 }
 
 // A match or a literal: literals are below 256; a match keeps its length and distance.
