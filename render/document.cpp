@@ -17,6 +17,7 @@
 #include "fax_page.h"
 #include "file_url.h"
 #include "page_bands.h"
+#include "page_buffers.h"
 #include "page_pipeline.h"
 #include "progress.h"
 
@@ -364,13 +365,19 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
 
     const int encoders = PagePipeline::DefaultEncoders();
     PagePipeline pipeline(output, encoders, static_cast<size_t>(encoders) + 2);
+    // The painting buffer is kept for the next document's pages too.
     std::vector<uint8_t> bgra;
+    struct KeepBuffer {
+        std::vector<uint8_t>& buffer;
+        ~KeepBuffer() { GivePageBuffer(std::move(buffer)); }
+    } keep_bgra {bgra};
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
         const PagePlacement placement = PlacementFor(rect, options);
         if (options.fax == QM_FAX_NONE &&
             PageImageBytes(rect, options.x_dpi, options.y_dpi) > limits.banded_page_bytes) {
-            bgra = {};  // a page painted whole before it lets its memory go
+            GivePageBuffer(std::move(bgra));  // a page painted whole before it lets it go
+            bgra = {};
             pipeline.WriteOwnPage([&](TiffOutputFile& file) {
                 WritePageInBands(*document.doc, rect, i, placement, options, limits.band_bytes,
                                  file);
@@ -383,8 +390,14 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         page.fax = options.fax;
         page.width = placement.image_width;
         page.height = placement.paint_height;
-        bgra.assign(static_cast<size_t>(placement.paint_width) * placement.paint_height * 4,
-                    0);  // clear: white
+        const size_t paint_bytes =
+            static_cast<size_t>(placement.paint_width) * placement.paint_height * 4;
+        if (bgra.capacity() < paint_bytes) {
+            GivePageBuffer(std::move(bgra));
+            bgra = TakePageBuffer(paint_bytes);
+        }
+        bgra.resize(paint_bytes);
+        std::fill(bgra.begin(), bgra.end(), 0);  // clear: white
         // A page of no width or height shows nothing, and an inserted blank page is white: the
         // engine is not asked to paint them.
         if (rect.width > 0 && rect.height > 0 && !rect.blank)
@@ -392,7 +405,7 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
                                     static_cast<int>(rect.x), static_cast<int>(rect.y),
                                     static_cast<int>(rect.width), static_cast<int>(rect.height));
         const size_t row_bytes = RowBytes(page.width, page.color_mode);
-        page.rows.resize(row_bytes * page.height);
+        page.rows = TakePageBuffer(row_bytes * page.height);
         if (page.fax == QM_FAX_NONE) {
             ConvertBgraRows(bgra.data(), page.width, page.height, page.color_mode,
                             page.rows.data());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "page_buffers.h"
 #include "progress.h"
 
 namespace qm {
@@ -100,7 +101,8 @@ void PagePipeline::Work()
         }
         try {
             EncodedPage encoded = EncodePage(page);
-            page.rows = {};  // free the pixels before waiting for our turn
+            GivePageBuffer(std::move(page.rows));  // for the next page, before our turn
+            page.rows = {};
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 encoded_.emplace(encoded.index, std::move(encoded));
