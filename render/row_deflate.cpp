@@ -1,6 +1,9 @@
 #include "row_deflate.h"
 
 #include <libdeflate.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -40,9 +43,9 @@ constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct Tables {
-    std::array<uint8_t, kMaxMatch + 1> length_code{};  // length -> code - 257
+    std::array<uint8_t, kMaxMatch + 1> length_code {};  // length -> code - 257
     // Distance -> code: distances up to 256 directly, longer ones by (distance - 1) / 128.
-    std::array<uint8_t, 512> dist_code{};
+    std::array<uint8_t, 512> dist_code {};
     Tables()
     {
         for (int c = 0; c < 29; ++c) {
@@ -74,6 +77,18 @@ struct Token {
 size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t max)
 {
     size_t n = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a compare: runs of paper are most of a page.
+    while (n + 16 <= max) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+        const unsigned differ =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        if (differ != 0)
+            return n + static_cast<size_t>(std::countr_zero(differ));
+        n += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         while (n + 8 <= max) {
             uint64_t x, y;
