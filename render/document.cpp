@@ -365,19 +365,11 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
 
     const int encoders = PagePipeline::DefaultEncoders();
     PagePipeline pipeline(output, encoders, static_cast<size_t>(encoders) + 2);
-    // The painting buffer is kept for the next document's pages too.
-    std::vector<uint8_t> bgra;
-    struct KeepBuffer {
-        std::vector<uint8_t>& buffer;
-        ~KeepBuffer() { GivePageBuffer(std::move(buffer)); }
-    } keep_bgra {bgra};
     for (int i = 0; i < count; ++i) {
         const PageRect& rect = document.pages[first + i];
         const PagePlacement placement = PlacementFor(rect, options);
         if (options.fax == QM_FAX_NONE &&
             PageImageBytes(rect, options.x_dpi, options.y_dpi) > limits.banded_page_bytes) {
-            GivePageBuffer(std::move(bgra));  // a page painted whole before it lets it go
-            bgra = {};
             pipeline.WriteOwnPage([&](TiffOutputFile& file) {
                 WritePageInBands(*document.doc, rect, i, placement, options, limits.band_bytes,
                                  file);
@@ -390,13 +382,8 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         page.fax = options.fax;
         page.width = placement.image_width;
         page.height = placement.paint_height;
-        const size_t paint_bytes =
-            static_cast<size_t>(placement.paint_width) * placement.paint_height * 4;
-        if (bgra.capacity() < paint_bytes) {
-            GivePageBuffer(std::move(bgra));
-            bgra = TakePageBuffer(paint_bytes);
-        }
-        bgra.resize(paint_bytes);
+        std::vector<uint8_t> bgra =
+            TakePageBuffer(static_cast<size_t>(placement.paint_width) * placement.paint_height * 4);
         std::fill(bgra.begin(), bgra.end(), 0);  // clear: white
         // A page of no width or height shows nothing, and an inserted blank page is white: the
         // engine is not asked to paint them.
@@ -416,6 +403,7 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
                 FaxHeightWithoutSpareLines(page.rows.data(), row_bytes, page.height, options.y_dpi);
             page.rows.resize(row_bytes * page.height);
         }
+        GivePageBuffer(std::move(bgra));  // for the next page, of this document or the next
         BumpProgress();
         pipeline.Submit(std::move(page));
     }

@@ -34,9 +34,8 @@ std::vector<uint8_t> TakePageBuffer(size_t bytes)
     return buffer;
 }
 
-void GivePageBuffer(std::vector<uint8_t>&& buffer)
+void GivePageBuffer(std::vector<uint8_t> buffer)
 {
-    std::vector<uint8_t> freed;
     std::lock_guard<std::mutex> lock(gMutex);
     if (buffer.capacity() == 0)
         return;
@@ -49,10 +48,8 @@ void GivePageBuffer(std::vector<uint8_t>&& buffer)
             gKeptBytes -= gKept.front().capacity();
             gKept.erase(gKept.begin());
         }
-        if (gKeptBytes + buffer.capacity() > kKeptPageBufferBytes) {
-            freed = std::move(buffer);
+        if (gKeptBytes + buffer.capacity() > kKeptPageBufferBytes)
             return;
-        }
     }
     gKeptBytes += buffer.capacity();
     gKept.push_back(std::move(buffer));

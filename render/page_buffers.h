@@ -14,8 +14,8 @@ namespace qm {
 std::vector<uint8_t> TakePageBuffer(size_t bytes);
 
 // Keeps the buffer for a later TakePageBuffer while the buffers kept stay within
-// kKeptPageBufferBytes together; frees it otherwise.
-void GivePageBuffer(std::vector<uint8_t>&& buffer);
+// kKeptPageBufferBytes together; frees it otherwise. The caller's vector is left empty.
+void GivePageBuffer(std::vector<uint8_t> buffer);
 
 constexpr size_t kKeptPageBufferBytes = size_t {96} << 20;
 

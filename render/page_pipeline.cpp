@@ -102,7 +102,6 @@ void PagePipeline::Work()
         try {
             EncodedPage encoded = EncodePage(page);
             GivePageBuffer(std::move(page.rows));  // for the next page, before our turn
-            page.rows = {};
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 encoded_.emplace(encoded.index, std::move(encoded));

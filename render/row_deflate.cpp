@@ -48,12 +48,10 @@ struct Tables {
     std::array<uint8_t, 512> dist_code {};
     Tables()
     {
-        for (int c = 0; c < 29; ++c) {
-            const int last = c == 28 ? 258 : kLengthBase[c] + (1 << kLengthExtra[c]) - 1;
-            for (int len = kLengthBase[c]; len <= last && len <= 258; ++len)
+        // Code 284's range reaches 258, which has a code of its own (285): the last code wins.
+        for (int c = 0; c < 29; ++c)
+            for (int len = kLengthBase[c]; len < kLengthBase[c] + (1 << kLengthExtra[c]); ++len)
                 length_code[len] = static_cast<uint8_t>(c);
-        }
-        length_code[258] = 28;  // 258 has a code of its own, not 227 + 31 through code 284
         for (int c = 0; c < 30; ++c) {
             const int last = kDistBase[c] + (1 << kDistExtra[c]) - 1;
             for (int d = kDistBase[c]; d <= last; ++d)
@@ -133,6 +131,9 @@ public:
         }
         acc_ = 0;
     }
+
+    // Appends bytes as they are, after Align().
+    void Bytes(const uint8_t* data, size_t size) { out_.insert(out_.end(), data, data + size); }
 
 private:
     std::vector<uint8_t>& out_;
@@ -271,8 +272,7 @@ int CodeLengthExtraBits(int symbol)
     return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0;
 }
 
-void WriteStored(BitWriter& bits, const uint8_t* data, size_t size, bool last,
-                 std::vector<uint8_t>& out)
+void WriteStored(BitWriter& bits, const uint8_t* data, size_t size, bool last)
 {
     do {
         const size_t n = std::min<size_t>(size, 65535);
@@ -284,15 +284,15 @@ void WriteStored(BitWriter& bits, const uint8_t* data, size_t size, bool last,
         const uint16_t nlen = static_cast<uint16_t>(~len);
         const uint8_t header[4] = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
                                    static_cast<uint8_t>(nlen), static_cast<uint8_t>(nlen >> 8)};
-        out.insert(out.end(), header, header + 4);
-        out.insert(out.end(), data, data + n);
+        bits.Bytes(header, 4);
+        bits.Bytes(data, n);
         data += n;
     } while (size > 0);
 }
 
 // One block: Huffman codes made for its tokens, or the bytes as they are when that is smaller.
 void WriteBlock(BitWriter& bits, const std::vector<Token>& tokens, const uint8_t* data, size_t size,
-                bool last, std::vector<uint8_t>& out)
+                bool last)
 {
     std::array<uint32_t, 286> lit_freq {};
     std::array<uint32_t, 30> dist_freq {};
@@ -345,7 +345,7 @@ void WriteBlock(BitWriter& bits, const std::vector<Token>& tokens, const uint8_t
         cost += static_cast<uint64_t>(dist_freq[d]) * (dist_len[d] + kDistExtra[d]);
     const uint64_t stored_cost = (static_cast<uint64_t>(size) + 5 * (size / 65535 + 1)) * 8 + 7;
     if (cost > stored_cost) {
-        WriteStored(bits, data, size, last, out);
+        WriteStored(bits, data, size, last);
         return;
     }
 
@@ -440,7 +440,7 @@ std::vector<uint8_t> RowDeflate(const uint8_t* data, size_t size, size_t row_byt
                 ++pos;
             }
         }
-        WriteBlock(bits, tokens, data + block_start, pos - block_start, pos >= size, out);
+        WriteBlock(bits, tokens, data + block_start, pos - block_start, pos >= size);
     } while (pos < size);
     bits.Align();
 
