@@ -16,6 +16,7 @@
 # Usage: bench/batch_benchmark.sh [runs]   (QM_BIN_DIR: folder of the programs, default build/bin)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/tree_memory.sh"
 bin=${QM_BIN_DIR:-$top/build/bin}
 corpus=${QM_CORPUS:-$top/../shared/corpus}
 runs=${1:-3}
@@ -69,16 +70,7 @@ for copy in 1 2; do link_into "$work/in100" "l${copy}__" "${long[@]}"; done
 sample_tree() {  # pid, file
     local root=$1 file=$2 peak=0 kb
     while kill -0 "$root" 2> /dev/null; do
-        kb=$(ps -e -o pid=,ppid=,rss= | awk -v root="$root" '
-            { parent[$1] = $2; rss[$1] = $3 }
-            END {
-                for (p in rss) {
-                    q = p
-                    while (q != "" && q != 0 && q != root) q = parent[q]
-                    if (q == root) sum += rss[p]
-                }
-                print sum + 0
-            }')
+        kb=$(tree_rss_kb "$root")
         [ "$kb" -gt "$peak" ] && peak=$kb
         sleep 0.2
     done

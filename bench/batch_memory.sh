@@ -9,6 +9,7 @@
 # Usage: bench/batch_memory.sh [documents]   (QM_BIN_DIR: folder of the programs)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/bench/tree_memory.sh"
 bin=${QM_BIN_DIR:-$top/build/bin}
 corpus=${QM_CORPUS:-$top/../shared/corpus}
 count=${1:-500}
@@ -37,16 +38,7 @@ root=$!
 while kill -0 "$root" 2> /dev/null; do
     done_count=0
     [ -f "$work/report.jsonl" ] && done_count=$(wc -l < "$work/report.jsonl")
-    kb=$(ps -e -o pid=,ppid=,rss= | awk -v root="$root" '
-        { parent[$1] = $2; rss[$1] = $3 }
-        END {
-            for (p in rss) {
-                q = p
-                while (q != "" && q != 0 && q != root) q = parent[q]
-                if (q == root) sum += rss[p]
-            }
-            print sum + 0
-        }')
+    kb=$(tree_rss_kb "$root")
     echo "$done_count $kb" >> "$work/samples"
     sleep 0.2
 done
