@@ -102,8 +102,8 @@ struct WorkerPool::Worker {
 WorkerPool::WorkerPool(WorkerPoolOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options))
 {
-    const int count = options_.workers > 0 ? options_.workers : DefaultWorkerCount();
-    for (int i = 0; i < count; ++i)
+    count_ = options_.workers > 0 ? options_.workers : DefaultWorkerCount();
+    for (int i = 0; i < count_; ++i)
         workers_.push_back(std::make_unique<Worker>());
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &WorkerPool::checkWorkers);
@@ -280,7 +280,9 @@ void WorkerPool::dispatch()
 {
     if (stopped_)
         return;
-    for (auto& w : workers_) {
+    // By index: a handler of jobStarted may submit, and a start may add a worker to the list.
+    for (size_t i = 0; i < workers_.size(); ++i) {
+        Worker* w = workers_[i].get();
         if (queue_.empty())
             break;
         if (w->state != Worker::State::Ready || w->ending)
@@ -325,13 +327,19 @@ void WorkerPool::dispatch()
         });
     if (freshWanted)
         waiting = std::max(waiting, 1);
-    for (auto& w : workers_) {
-        if (waiting <= 0)
-            break;
-        if (w->state == Worker::State::Down) {
-            startWorker(*w);
-            --waiting;
-        }
+    // A worker on its way out takes no room: its replacement starts while it ends.
+    int room = count_;
+    for (const auto& w : workers_)
+        if (w->state != Worker::State::Down && w->state != Worker::State::Retiring)
+            --room;
+    while (waiting > 0 && room > 0) {
+        auto down = std::find_if(workers_.begin(), workers_.end(),
+                                 [](const auto& w) { return w->state == Worker::State::Down; });
+        if (down == workers_.end())
+            down = workers_.insert(workers_.end(), std::make_unique<Worker>());
+        startWorker(**down);
+        --waiting;
+        --room;
     }
 }
 

@@ -67,7 +67,7 @@ public:
     // started to write is removed.
     ~WorkerPool() override;
 
-    int workerCount() const { return static_cast<int>(workers_.size()); }
+    int workerCount() const { return count_; }
 
     // Queues a job; it starts as soon as a worker is free. Two jobs with the same output never
     // run at once: the later one waits for the earlier one, and then replaces its file.
@@ -104,6 +104,8 @@ private:
     bool coverFoldersOf(const WorkerJob& job);
 
     WorkerPoolOptions options_;
+    int count_ = 0;  // workers converting at once
+    // One more than count_ while a worker on its way out ends beside its replacement.
     std::vector<std::unique_ptr<Worker>> workers_;
     std::deque<WorkerJob> queue_;
     bool stopped_ = false;

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "author_table.h"
+#include "change_marks.h"
 #include "content_check.h"
 #include "failure.h"
 #include "fax_page.h"
@@ -263,6 +264,11 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
     Engine& engine = Engine::Instance();
     auto document = std::make_unique<qm_document>();
     document->first_in_engine = engine.DocumentsLoaded() == 0;
+    // An engine that holds other documents' authors gives a document with authors of its own
+    // other colours (see below): such a document that shows so in its file is not loaded here.
+    if (!document->first_in_engine && !engine.AuthorsClean() &&
+        FileShowsChangesOrComments(resolved))
+        NeedsFreshEngine();
     if (!document->first_in_engine)
         engine.AlignAuthorTable();
     const size_t authors_before = engine.KnownAuthors();

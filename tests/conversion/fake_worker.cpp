@@ -15,6 +15,8 @@
 // QM_FAKE_JOBS: each job's page choices are appended when it starts, one line:
 //   "<color> <x dpi> <y dpi> <fax>", an empty choice as "-".
 // QM_FAKE_STARTS: one line is appended at each start of a worker, with the folders it may read.
+// QM_FAKE_EVENTS: "start" is appended when a worker starts, "end" just before it ends.
+// QM_FAKE_END_MS: how long a worker takes to end once its input has ended.
 #include "worker_protocol.h"
 
 #include <unistd.h>
@@ -127,6 +129,9 @@ int main()
             << "start "
             << (std::getenv("QUILLMARK_WORKER_READ") ? std::getenv("QUILLMARK_WORKER_READ") : "")
             << '\n';
+    const char* events = std::getenv("QM_FAKE_EVENTS");
+    if (events)
+        std::ofstream(events, std::ios::app) << "start\n";
     Send(worker_protocol::Line({"ready"}));
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -137,5 +142,9 @@ int main()
             result = {1, 0, 0, false, "a line the fake does not understand"};
         Send(worker_protocol::ResultLine(result));
     }
+    if (const char* end = std::getenv("QM_FAKE_END_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(end)));
+    if (events)
+        std::ofstream(events, std::ios::app) << "end\n";
     return 0;
 }

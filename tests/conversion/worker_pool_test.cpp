@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -126,6 +127,39 @@ TEST_F(WorkerPoolTest, WorkersAreReplacedAfterSomeDocumentsAndWhenTheyAskTo)
         EXPECT_TRUE(results.at(j.input).ok());
     // a, fonts (asks) | b, c (two) | d, e (two)
     EXPECT_EQ(starts(), 3);
+}
+
+// A worker on its way out, here one slow to end, does not hold up its replacement; and no
+// more documents are in hand at once than there are workers asked for.
+TEST_F(WorkerPoolTest, ReplacementStartsWhileTheWorkerBeforeItEnds)
+{
+    WorkerPoolOptions o = options(1);
+    o.documentsPerWorker = 1;
+    o.environment.insert(QStringLiteral("QM_FAKE_EVENTS"), tmp.file(QStringLiteral("events")));
+    o.environment.insert(QStringLiteral("QM_FAKE_END_MS"), QStringLiteral("1500"));
+    {
+        WorkerPool pool(o);
+        int mostInHand = 0;
+        QObject::connect(&pool, &WorkerPool::jobStarted, [&](const WorkerJob&) {
+            mostInHand = std::max(mostInHand, pool.inHand());
+        });
+        std::vector<WorkerJob> jobs;
+        for (const char* name : {"a.doc", "b.doc", "c.doc"})
+            jobs.push_back(job(doc(QString::fromLatin1(name))));
+
+        const auto results = runAll(pool, jobs);
+
+        ASSERT_EQ(results.size(), jobs.size());
+        for (const WorkerJob& j : jobs)
+            EXPECT_TRUE(results.at(j.input).ok());
+        EXPECT_EQ(mostInHand, 1);
+    }
+    QFile events(tmp.file(QStringLiteral("events")));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = events.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[1], "start") << "the second worker started only after the first had ended";
+    EXPECT_EQ(lines.count("start"), 3);
 }
 
 // A document handed back as needing a fresh engine is converted as the first document of a new

@@ -1,0 +1,102 @@
+#include "change_marks.h"
+
+#include <array>
+#include <fstream>
+#include <string_view>
+
+#include "zip_reader.h"
+
+namespace qm {
+
+namespace {
+
+// Parts larger than this are not read: the hint is not worth the time.
+constexpr size_t kMaxPart = 64u << 20;
+
+template <size_t N>
+bool HoldsAny(std::string_view text, const std::array<std::string_view, N>& marks)
+{
+    for (const std::string_view mark : marks)
+        if (text.find(mark) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+// The parts of a Word file that may carry an author: the body, headers, footers, notes and the
+// comments. Every change and comment names its author in an attribute ("w:author").
+bool IsWordStoryPart(const std::string& name)
+{
+    if (name.compare(0, 5, "word/") != 0 || name.size() < 9 ||
+        name.compare(name.size() - 4, 4, ".xml") != 0 || name.find('/', 5) != std::string::npos)
+        return false;
+    const std::string_view base(name.data() + 5, name.size() - 9);
+    for (const std::string_view story :
+         {"document", "header", "footer", "footnotes", "endnotes", "comments"})
+        if (base.compare(0, story.size(), story) == 0)
+            return true;
+    return false;
+}
+
+// OpenDocument: a changed region, or a comment (an annotation), in the body or in the headers
+// and footers of the page styles. Flat OpenDocument files and Word 2003 XML files hold the
+// same elements in one file.
+constexpr std::array<std::string_view, 2> kMarkupMarks = {"changed-region", ":annotation"};
+constexpr std::array<std::string_view, 2> kWordMarks = {":author=\"", ":author='"};
+// RTF: a revision's author, or a comment's author or initials.
+constexpr std::array<std::string_view, 4> kRtfMarks = {"\\revauth", "\\crauth", "\\atnauthor",
+                                                       "\\atnid"};
+
+bool ZipShows(const ZipReader& zip)
+{
+    for (const std::string& name : zip.Names()) {
+        const bool word = IsWordStoryPart(name);
+        if (!word && name != "content.xml" && name != "styles.xml")
+            continue;
+        const std::optional<std::string> part = zip.Read(name, kMaxPart);
+        if (part && (word ? HoldsAny(*part, kWordMarks) : HoldsAny(*part, kMarkupMarks)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FileShowsChangesOrComments(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string head(8, '\0');
+    if (!file.read(head.data(), static_cast<std::streamsize>(head.size())))
+        return false;
+    if (head.compare(0, 4, "PK\x03\x04") == 0) {
+        const ZipReader zip(path);
+        return zip.valid() && ZipShows(zip);
+    }
+    // RTF and markup are read whole, in pieces, with an overlap so that no mark is cut.
+    const bool rtf = head.compare(0, 5, "{\\rtf") == 0;
+    const size_t first = head.find_first_not_of(" \t\r\n");
+    const bool markup = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ||
+                        (first != std::string::npos && head[first] == '<');
+    if (!rtf && !markup)
+        return false;
+    constexpr size_t kChunk = 1u << 20;
+    constexpr size_t kOverlap = 16;
+    std::string window = head;
+    size_t read = head.size();
+    for (;;) {
+        if (rtf ? HoldsAny(window, kRtfMarks) : HoldsAny(window, kMarkupMarks))
+            return true;
+        if (read >= kMaxPart || !file)
+            return false;
+        window.erase(0, window.size() > kOverlap ? window.size() - kOverlap : 0);
+        const size_t kept = window.size();
+        window.resize(kept + kChunk);
+        file.read(window.data() + kept, static_cast<std::streamsize>(kChunk));
+        const auto got = static_cast<size_t>(file.gcount());
+        window.resize(kept + got);
+        read += got;
+        if (got == 0)
+            return false;
+    }
+}
+
+}  // namespace qm
