@@ -112,24 +112,25 @@ WorkerPool::WorkerPool(WorkerPoolOptions options, QObject* parent)
 
 WorkerPool::~WorkerPool()
 {
+    // Every worker is told first and waited for after, so they end side by side.
     for (auto& w : workers_) {
         if (!w->process)
             continue;
         w->process->disconnect(this);
-        if (w->state == Worker::State::Busy) {
-            // The worker removes its half-written file when asked to stop.
-            w->process->terminate();
-            if (!w->process->waitForFinished(5000))
-                w->process->kill();
-            w->process->waitForFinished(2000);
-            if (w->job)
-                RemovePartialOutputs(w->job->output);
-        } else {
+        if (w->state == Worker::State::Busy)
+            w->process->terminate();  // it removes its half-written file when asked to stop
+        else
             w->process->closeWriteChannel();
-            if (!w->process->waitForFinished(2000))
-                w->process->kill();
-            w->process->waitForFinished(2000);
-        }
+    }
+    for (auto& w : workers_) {
+        if (!w->process)
+            continue;
+        const bool busy = w->state == Worker::State::Busy;
+        if (!w->process->waitForFinished(busy ? 5000 : 2000))
+            w->process->kill();
+        w->process->waitForFinished(2000);
+        if (busy && w->job)
+            RemovePartialOutputs(w->job->output);
         delete w->process;
         w->process = nullptr;
     }
