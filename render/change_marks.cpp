@@ -1,5 +1,6 @@
 #include "change_marks.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <string_view>
@@ -10,8 +11,10 @@ namespace qm {
 
 namespace {
 
-// Parts larger than this are not read: the hint is not worth the time.
+// Parts larger than this are not read, nor more than this in all: the hint is not worth the
+// time.
 constexpr size_t kMaxPart = 64u << 20;
+constexpr size_t kMaxRead = 256u << 20;
 
 template <size_t N>
 bool HoldsAny(std::string_view text, const std::array<std::string_view, N>& marks)
@@ -48,11 +51,18 @@ constexpr std::array<std::string_view, 4> kRtfMarks = {"\\revauth", "\\crauth", 
 
 bool ZipShows(const ZipReader& zip)
 {
-    for (const std::string& name : zip.Names()) {
-        const bool word = IsWordStoryPart(name);
-        if (!word && name != "content.xml" && name != "styles.xml")
+    size_t read = 0;
+    const std::vector<ZipReader::Entry>& entries = zip.Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool word = IsWordStoryPart(entries[i].name);
+        if (!word && entries[i].name != "content.xml" && entries[i].name != "styles.xml")
             continue;
-        const std::optional<std::string> part = zip.Read(name, kMaxPart);
+        // Counted as the directory says, read or not, so that a damaged file cannot make it
+        // unpack much.
+        read += static_cast<size_t>(std::min<unsigned long long>(entries[i].size, kMaxPart));
+        if (read > kMaxRead)
+            return false;
+        const std::optional<std::string> part = zip.Read(i, kMaxPart);
         if (part && (word ? HoldsAny(*part, kWordMarks) : HoldsAny(*part, kMarkupMarks)))
             return true;
     }

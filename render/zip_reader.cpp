@@ -74,17 +74,19 @@ ZipReader::ZipReader(const std::string& path)
         if (directory.size() - at < 46 || directory.compare(at, 4, "PK\x01\x02") != 0)
             return;
         Member m;
+        Entry e;
         m.flags = Le16(directory, at + 8);
         m.method = Le16(directory, at + 10);
         m.packed = Le32(directory, at + 20);
-        m.size = Le32(directory, at + 24);
+        e.size = Le32(directory, at + 24);
         const size_t name_length = Le16(directory, at + 28);
         const size_t rest = name_length + Le16(directory, at + 30) + Le16(directory, at + 32);
         m.offset = Le32(directory, at + 42);
         if (directory.size() - at - 46 < rest)
             return;
-        m.name = directory.substr(at + 46, name_length);
-        members_.push_back(std::move(m));
+        e.name = directory.substr(at + 46, name_length);
+        members_.push_back(m);
+        entries_.push_back(std::move(e));
         at += 46 + rest;
     }
     valid_ = true;
@@ -114,22 +116,15 @@ bool ZipReader::ReadAt(unsigned long long offset, size_t count, std::string* byt
     return true;
 }
 
-std::vector<std::string> ZipReader::Names() const
+std::optional<std::string> ZipReader::Read(size_t index, size_t max_bytes) const
 {
-    std::vector<std::string> names;
-    for (const Member& m : members_)
-        names.push_back(m.name);
-    return names;
-}
-
-std::optional<std::string> ZipReader::Read(const std::string& name, size_t max_bytes) const
-{
-    const auto m = std::find_if(members_.begin(), members_.end(),
-                                [&](const Member& member) { return member.name == name; });
+    if (index >= members_.size())
+        return std::nullopt;
+    const Member* m = &members_[index];
+    const unsigned long long size = entries_[index].size;
     // Deflate never makes data much larger than it was: a larger packed size is damage.
-    if (m == members_.end() || (m->flags & 1) != 0 || m->size > max_bytes ||
-        m->packed > m->size + m->size / 256 + 1024 || (m->method != 0 && m->method != 8) ||
-        (m->method == 0 && m->packed != m->size))
+    if ((m->flags & 1) != 0 || size > max_bytes || m->packed > size + size / 256 + 1024 ||
+        (m->method != 0 && m->method != 8) || (m->method == 0 && m->packed != size))
         return std::nullopt;
     std::string header;
     if (!ReadAt(m->offset, 30, &header) || header.compare(0, 4, "PK\x03\x04") != 0)
@@ -140,7 +135,7 @@ std::optional<std::string> ZipReader::Read(const std::string& name, size_t max_b
         return std::nullopt;
     if (m->method == 0)
         return packed;
-    std::string bytes(static_cast<size_t>(m->size), '\0');
+    std::string bytes(static_cast<size_t>(size), '\0');
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     size_t unpacked = 0;

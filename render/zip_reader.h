@@ -18,18 +18,22 @@ public:
 
     // False when the file is not a zip file this reader understands.
     bool valid() const { return valid_; }
-    std::vector<std::string> Names() const;
-    // The member's bytes; nothing when it is absent, larger than max_bytes unpacked,
+
+    struct Entry {
+        std::string name;
+        unsigned long long size = 0;  // unpacked, as the directory says
+    };
+    // The members in the order of the directory.
+    const std::vector<Entry>& Entries() const { return entries_; }
+    // The bytes of member `index`; nothing when it is larger than max_bytes unpacked,
     // encrypted, packed some other way, or damaged.
-    std::optional<std::string> Read(const std::string& name, size_t max_bytes) const;
+    std::optional<std::string> Read(size_t index, size_t max_bytes) const;
 
 private:
     struct Member {
-        std::string name;
         unsigned method = 0;
         unsigned flags = 0;
         unsigned long long packed = 0;
-        unsigned long long size = 0;
         unsigned long long offset = 0;  // of its local header
     };
     bool ReadAt(unsigned long long offset, size_t count, std::string* bytes) const;
@@ -37,7 +41,8 @@ private:
     int fd_ = -1;
     unsigned long long file_size_ = 0;
     bool valid_ = false;
-    std::vector<Member> members_;
+    std::vector<Entry> entries_;
+    std::vector<Member> members_;  // beside entries_
 };
 
 }  // namespace qm

@@ -157,11 +157,14 @@ TEST_F(ChangeMarks, ZipReaderReadsMembersAndRefusesWhatItCannot)
     const std::string path = Write(Zip({{"a.xml", "first"}, {"word/document.xml", text}}));
     qm::ZipReader zip(path);
     ASSERT_TRUE(zip.valid());
-    EXPECT_EQ(zip.Names(), (std::vector<std::string> {"a.xml", "word/document.xml"}));
-    EXPECT_EQ(zip.Read("a.xml", 100).value_or("?"), "first");
-    EXPECT_EQ(zip.Read("word/document.xml", 1 << 20).value_or("?"), text);
-    EXPECT_FALSE(zip.Read("word/document.xml", text.size() - 1)) << "larger than allowed";
-    EXPECT_FALSE(zip.Read("absent.xml", 100));
+    ASSERT_EQ(zip.Entries().size(), 2u);
+    EXPECT_EQ(zip.Entries()[0].name, "a.xml");
+    EXPECT_EQ(zip.Entries()[1].name, "word/document.xml");
+    EXPECT_EQ(zip.Entries()[1].size, text.size());
+    EXPECT_EQ(zip.Read(0, 100).value_or("?"), "first");
+    EXPECT_EQ(zip.Read(1, 1 << 20).value_or("?"), text);
+    EXPECT_FALSE(zip.Read(1, text.size() - 1)) << "larger than allowed";
+    EXPECT_FALSE(zip.Read(2, 100)) << "no such member";
     EXPECT_FALSE(qm::ZipReader(Write("PK\x03\x04 not a zip at all", "bad")).valid());
 }
 
@@ -183,8 +186,8 @@ TEST_F(ChangeMarks, DamagedZipFilesAreSafe)
             damaged[random() % damaged.size()] = static_cast<char>(random());
         const std::string path = Write(damaged);
         qm::ZipReader zip(path);
-        for (const std::string& name : zip.Names())
-            (void)zip.Read(name, 1 << 20);
+        for (size_t i = 0; i < zip.Entries().size(); ++i)
+            (void)zip.Read(i, 1 << 20);
         (void)qm::FileShowsChangesOrComments(path);
     }
 }
