@@ -45,13 +45,15 @@ bool IsWordStoryPart(const std::string& name)
 // same elements in one file.
 constexpr std::array<std::string_view, 2> kMarkupMarks = {"changed-region", ":annotation"};
 constexpr std::array<std::string_view, 2> kWordMarks = {":author=\"", ":author='"};
-// RTF: a revision's author, or a comment's author or initials.
-constexpr std::array<std::string_view, 4> kRtfMarks = {"\\revauth", "\\crauth", "\\atnauthor",
-                                                       "\\atnid"};
+// RTF: the author of a revision (of text, of a paragraph's or a table row's properties), or a
+// comment's author or initials.
+constexpr std::array<std::string_view, 6> kRtfMarks = {"\\revauth", "\\crauth",    "\\prauth",
+                                                       "\\trauth",  "\\atnauthor", "\\atnid"};
 
-bool ZipShows(const ZipReader& zip)
+ChangeMarks ZipMarks(const ZipReader& zip)
 {
     size_t read = 0;
+    bool stories = false;
     const std::vector<ZipReader::Entry>& entries = zip.Entries();
     for (size_t i = 0; i < entries.size(); ++i) {
         const bool word = IsWordStoryPart(entries[i].name);
@@ -61,25 +63,29 @@ bool ZipShows(const ZipReader& zip)
         // unpack much.
         read += static_cast<size_t>(std::min<unsigned long long>(entries[i].size, kMaxPart));
         if (read > kMaxRead)
-            return false;
+            return ChangeMarks::kUnknown;
         const std::optional<std::string> part = zip.Read(i, kMaxPart);
-        if (part && (word ? HoldsAny(*part, kWordMarks) : HoldsAny(*part, kMarkupMarks)))
-            return true;
+        if (!part)
+            return ChangeMarks::kUnknown;
+        if (word ? HoldsAny(*part, kWordMarks) : HoldsAny(*part, kMarkupMarks))
+            return ChangeMarks::kShown;
+        stories = true;
     }
-    return false;
+    // A zip file with none of these parts is no document the hint knows.
+    return stories ? ChangeMarks::kNone : ChangeMarks::kUnknown;
 }
 
 }  // namespace
 
-bool FileShowsChangesOrComments(const std::string& path)
+ChangeMarks ChangeMarksIn(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::string head(8, '\0');
     if (!file.read(head.data(), static_cast<std::streamsize>(head.size())))
-        return false;
+        return ChangeMarks::kUnknown;
     if (head.compare(0, 4, "PK\x03\x04") == 0) {
         const ZipReader zip(path);
-        return zip.valid() && ZipShows(zip);
+        return zip.valid() ? ZipMarks(zip) : ChangeMarks::kUnknown;
     }
     // RTF and markup are read whole, in pieces, with an overlap so that no mark is cut.
     const bool rtf = head.compare(0, 5, "{\\rtf") == 0;
@@ -87,16 +93,18 @@ bool FileShowsChangesOrComments(const std::string& path)
     const bool markup = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ||
                         (first != std::string::npos && head[first] == '<');
     if (!rtf && !markup)
-        return false;
+        return ChangeMarks::kUnknown;
     constexpr size_t kChunk = 1u << 20;
     constexpr size_t kOverlap = 16;
     std::string window = head;
     size_t read = head.size();
     for (;;) {
         if (rtf ? HoldsAny(window, kRtfMarks) : HoldsAny(window, kMarkupMarks))
-            return true;
+            return ChangeMarks::kShown;
+        if (file.eof())
+            return ChangeMarks::kNone;
         if (read >= kMaxPart || !file)
-            return false;
+            return ChangeMarks::kUnknown;
         window.erase(0, window.size() > kOverlap ? window.size() - kOverlap : 0);
         const size_t kept = window.size();
         window.resize(kept + kChunk);
@@ -104,8 +112,8 @@ bool FileShowsChangesOrComments(const std::string& path)
         const auto got = static_cast<size_t>(file.gcount());
         window.resize(kept + got);
         read += got;
-        if (got == 0)
-            return false;
+        if (got == 0 && !file.eof())
+            return ChangeMarks::kUnknown;
     }
 }
 

@@ -264,13 +264,18 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
     Engine& engine = Engine::Instance();
     auto document = std::make_unique<qm_document>();
     document->first_in_engine = engine.DocumentsLoaded() == 0;
-    // An engine that holds other documents' authors gives a document with authors of its own
-    // other colours (see below): such a document that shows so in its file is not loaded here.
-    if (!document->first_in_engine && !engine.AuthorsClean() &&
-        FileShowsChangesOrComments(resolved))
-        NeedsFreshEngine();
-    if (!document->first_in_engine)
-        engine.AlignAuthorTable();
+    if (!document->first_in_engine) {
+        const ChangeMarks marks = ChangeMarksIn(resolved);
+        // An engine that holds other documents' authors gives a document with authors of its
+        // own other colours (see below): such a document that shows so in its file is not
+        // loaded here.
+        if (marks == ChangeMarks::kShown && !engine.AuthorsClean())
+            NeedsFreshEngine();
+        // The table is lengthened only for a document that may have authors; should one whose
+        // file shows none name some after all, the check after the load hands it back.
+        if (marks != ChangeMarks::kNone)
+            engine.AlignAuthorTable();
+    }
     const size_t authors_before = engine.KnownAuthors();
     bool password_asked = false;
     document->path = path;

@@ -62,6 +62,32 @@ TEST(WorkerAuthors, TrackedChangesAfterOtherDocumentsAreColouredAsAlone)
     }
 }
 
+// A used engine lengthens its table of authors only for a document whose file may show
+// authors. An RTF revision without its author mark is not seen in the file, yet the engine
+// names an author for it: it must still come out as alone, or be handed back for a fresh worker.
+TEST(WorkerAuthors, AuthorsTheFileDoesNotShowAreStillColouredAsAlone)
+{
+    TempDir dir;
+    const QString input = dir.write("hidden.rtf",
+                                    "{\\rtf1\\ansi{\\*\\revtbl{Unknown;}{Zed Quill;}}\\pard Before "
+                                    "{\\revised inserted without an author mark} after.\\par}");
+    const QString alone = dir.file("alone.tiff");
+    ASSERT_EQ(RunConverter({input, alone}).exit_code, kExitSuccess);
+    const std::vector<uint32_t> expected = ReadTiffPixels(alone, 0);
+    ASSERT_TRUE(HasColour(expected)) << "the engine draws the revision in its author's colour";
+
+    WorkerProcess worker;
+    const auto first = worker.Convert(JobFor(FixturePath("one_page.odt"), dir.file("first.tiff")));
+    ASSERT_TRUE(first && first->exit_status == kExitSuccess) << "a first document in the engine";
+    const QString output = dir.file("warm.tiff");
+    const auto result = worker.Convert(JobFor(input, output));
+    ASSERT_TRUE(result);
+    if (result->exit_status == kExitSuccess)
+        EXPECT_TRUE(ReadTiffPixels(output, 0) == expected) << "colours differ from alone";
+    else
+        EXPECT_EQ(result->exit_status, kExitFreshWorkerNeeded) << result->message;
+}
+
 // A stop signal while a document is in hand: the worker says why in the job's result line, ends
 // with the interrupted status, and leaves neither a part of the TIFF nor the engine's files.
 TEST(WorkerStop, AStopSignalEndsTheJobWithItsReasonAndLeavesNothing)

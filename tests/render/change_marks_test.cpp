@@ -101,54 +101,70 @@ const std::string kOdfBody =
 
 TEST_F(ChangeMarks, ReadsTheMarksOfEachFormat)
 {
+    using qm::ChangeMarks;
     const std::string big_plain(3 << 20, 'x');  // the RTF and markup are read in pieces
     const struct {
         const char* what;
         std::string bytes;
-        bool shows;
+        ChangeMarks marks;
     } cases[] = {
         {"Word, plain",
-         Zip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", kWordBody}}), false},
+         Zip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", kWordBody}}),
+         ChangeMarks::kNone},
         {"Word, an insertion",
-         Zip({{"word/document.xml", kWordBody + "<w:ins w:id=\"1\" w:author=\"Ann\">"}}), true},
+         Zip({{"word/document.xml", kWordBody + "<w:ins w:id=\"1\" w:author=\"Ann\">"}}),
+         ChangeMarks::kShown},
         {"Word, a comment only",
          Zip({{"word/document.xml", kWordBody},
               {"word/comments.xml", "<w:comments><w:comment w:author='Bo'>"}}),
-         true},
+         ChangeMarks::kShown},
         {"Word, a change in a footer",
          Zip({{"word/document.xml", kWordBody},
               {"word/footer2.xml", "<w:ftr><w:del w:author=\"C\"/>"}}),
-         true},
+         ChangeMarks::kShown},
         {"Word, an author in a part that shows nothing",
          Zip({{"word/document.xml", kWordBody},
               {"word/people.xml", "<w15:person w15:author=\"D\"/>"},
               {"docProps/core.xml", "<dc:creator w:author=\"E\"/>"}}),
-         false},
+         ChangeMarks::kNone},
         {"Word, stored members", Zip({{"word/document.xml", kWordBody + "w:author=\"F\""}}, true),
-         true},
+         ChangeMarks::kShown},
+        {"Word, a story part packed some other way",
+         [] {
+             std::string zip = Zip({{"word/document.xml", kWordBody}});
+             zip[8] = 12;  // the local header's method: bzip2
+             zip[zip.find("PK\x01\x02") + 10] = 12;
+             return zip;
+         }(),
+         ChangeMarks::kUnknown},
         {"OpenDocument, plain",
          Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", kOdfBody}}),
-         false},
+         ChangeMarks::kNone},
         {"OpenDocument, a changed region",
-         Zip({{"content.xml", kOdfBody + "<text:tracked-changes><text:changed-region "}}), true},
+         Zip({{"content.xml", kOdfBody + "<text:tracked-changes><text:changed-region "}}),
+         ChangeMarks::kShown},
         {"OpenDocument, a comment in a header",
          Zip({{"content.xml", kOdfBody}, {"styles.xml", "<style:header><office:annotation>"}}),
-         true},
-        {"RTF, plain", "{\\rtf1\\ansi Plain text}", false},
-        {"RTF, a revision", "{\\rtf1{\\*\\revtbl{Unknown;}{Ann;}}\\revised\\revauth1 new}", true},
-        {"RTF, a comment", "{\\rtf1 text{\\*\\atnid AB}{\\*\\atnauthor Ann}}", true},
+         ChangeMarks::kShown},
+        {"a zip of something else", Zip({{"a.txt", "w:author=\"G\""}}), ChangeMarks::kUnknown},
+        {"RTF, plain", "{\\rtf1\\ansi Plain text}", ChangeMarks::kNone},
+        {"RTF, a revision", "{\\rtf1{\\*\\revtbl{Unknown;}{Ann;}}\\revised\\revauth1 new}",
+         ChangeMarks::kShown},
+        {"RTF, a comment", "{\\rtf1 text{\\*\\atnid AB}{\\*\\atnauthor Ann}}", ChangeMarks::kShown},
         {"RTF, a comment past the first megabytes", "{\\rtf1 " + big_plain + "{\\*\\atnid A}}",
-         true},
+         ChangeMarks::kShown},
+        {"RTF, plain over megabytes", "{\\rtf1 " + big_plain + "}", ChangeMarks::kNone},
         {"flat OpenDocument, a comment",
-         "<?xml version=\"1.0\"?><office:document>" + big_plain + "<office:annotation>", true},
+         "<?xml version=\"1.0\"?><office:document>" + big_plain + "<office:annotation>",
+         ChangeMarks::kShown},
         {"Word 97 (not read)", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "w:author=\"",
-         false},
-        {"plain text", "w:author=\" changed-region \\revauth", false},
-        {"empty file", "", false},
+         ChangeMarks::kUnknown},
+        {"plain text", "w:author=\" changed-region \\revauth", ChangeMarks::kUnknown},
+        {"empty file", "", ChangeMarks::kUnknown},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(qm::FileShowsChangesOrComments(Write(c.bytes)), c.shows) << c.what;
-    EXPECT_FALSE(qm::FileShowsChangesOrComments(folder_ + "/missing")) << "a missing file";
+        EXPECT_EQ(qm::ChangeMarksIn(Write(c.bytes)), c.marks) << c.what;
+    EXPECT_EQ(qm::ChangeMarksIn(folder_ + "/missing"), ChangeMarks::kUnknown) << "a missing file";
 }
 
 TEST_F(ChangeMarks, ZipReaderReadsMembersAndRefusesWhatItCannot)
@@ -169,15 +185,15 @@ TEST_F(ChangeMarks, ZipReaderReadsMembersAndRefusesWhatItCannot)
 }
 
 // Damaged files: cut short anywhere, or with bytes changed anywhere, the reader answers without
-// reading outside what it holds (the sanitizers' build checks that), and a file cut short shows
-// nothing.
+// reading outside what it holds (the sanitizers' build checks that), and of a file cut short
+// nothing is known.
 TEST_F(ChangeMarks, DamagedZipFilesAreSafe)
 {
     const std::string clean = Zip({{"[Content_Types].xml", "<Types/>"},
                                    {"word/document.xml", kWordBody + std::string(2000, 'p')},
                                    {"word/styles.xml", "<w:styles/>"}});
     for (size_t length = 0; length < clean.size(); length += 7)
-        EXPECT_FALSE(qm::FileShowsChangesOrComments(Write(clean.substr(0, length))))
+        EXPECT_EQ(qm::ChangeMarksIn(Write(clean.substr(0, length))), qm::ChangeMarks::kUnknown)
             << "cut at " << length;
     std::mt19937 random(7);
     for (int round = 0; round < 400; ++round) {
@@ -188,7 +204,7 @@ TEST_F(ChangeMarks, DamagedZipFilesAreSafe)
         qm::ZipReader zip(path);
         for (size_t i = 0; i < zip.Entries().size(); ++i)
             (void)zip.Read(i, 1 << 20);
-        (void)qm::FileShowsChangesOrComments(path);
+        (void)qm::ChangeMarksIn(path);
     }
 }
 
