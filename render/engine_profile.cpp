@@ -34,6 +34,16 @@ const char* const kHiddenScreenMarks[] = {
     "LinksVisited",        "WriterDirectCursor",
 };
 
+// The side panels ("decks") of the engine's window. Each document opened builds the one that
+// fits it, with all its controls, for a window nobody sees: about a tenth of the time of a
+// short document. Given a context no document has, none is built.
+const char* const kSidePanelDecks[] = {
+    "PropertyDeck",  "InspectorDeck",     "WriterPageDeck",        "ShapesDeck",
+    "GalleryDeck",   "SdMasterPagesDeck", "SdCustomAnimationDeck", "SdSlideTransitionDeck",
+    "NavigatorDeck", "StyleListDeck",     "ScFunctionsDeck",       "SwManageChangesDeck",
+    "SwDesignDeck",  "ElementsDeck",
+};
+
 // Fonts that documents name often and Linux lacks, and the installed font (scripts/packages.txt)
 // closest in metrics, so that lines and pages break where they break in the original. Names
 // are as documents store them, local spellings included.
@@ -82,6 +92,13 @@ std::string Item(const std::string& path, const std::string& name, const std::st
 {
     return "<item oor:path=\"" + path + "\"><prop oor:name=\"" + name +
            "\" oor:op=\"fuse\"><value>" + value + "</value></prop></item>\n";
+}
+
+// A list of one string, as the engine writes lists back.
+std::string ListItem(const std::string& path, const std::string& name, const std::string& value)
+{
+    return "<item oor:path=\"" + path + "\"><prop oor:name=\"" + name +
+           "\" oor:op=\"fuse\"><value><it>" + value + "</it></value></prop></item>\n";
 }
 
 // One row of the engine's font replacement table, its properties in the order the engine writes
@@ -180,6 +197,12 @@ std::vector<std::string> ProfileItems(const std::string& office_version)
         "org.openoffice.Office.UI:ColorScheme['LibreOffice']/";
     for (const char* mark : kHiddenScreenMarks)
         add(Item(scheme + mark, "IsVisible", "false"));
+    for (const char* deck : kSidePanelDecks)
+        add(
+            ListItem("/org.openoffice.Office.UI.Sidebar/Content/DeckList/"
+                     "org.openoffice.Office.UI.Sidebar:Deck['" +
+                         std::string(deck) + "']",
+                     "ContextList", "NoApplication, any, visible"));
     // Replacements the engine applies everywhere, printing included, before it looks for fonts.
     add(Item("/org.openoffice.Office.Common/Font/Substitution", "Replacement", "true"));
     int pair = 0;
