@@ -44,6 +44,30 @@ const char* const kSidePanelDecks[] = {
     "SwDesignDeck",  "ElementsDeck",
 };
 
+// The status bar of the engine's window, hidden: it too is built for each document and kept up
+// to date with it. Written whole, its properties in the order the engine writes them back, as
+// with FontReplacementItem below.
+const char kHiddenStatusBarItem[] =
+    "<item oor:path=\"/org.openoffice.Office.UI.WriterWindowState/UIElements/States\"><node "
+    "oor:name=\"private:resource/statusbar/statusbar\" oor:op=\"replace\"><prop oor:name=\"Pos\" "
+    "oor:op=\"fuse\"><value xsi:nil=\"true\"/></prop><prop oor:name=\"Size\" "
+    "oor:op=\"fuse\"><value xsi:nil=\"true\"/></prop><prop oor:name=\"Style\" "
+    "oor:op=\"fuse\"><value>0</value></prop><prop oor:name=\"Docked\" "
+    "oor:op=\"fuse\"><value>true</value></prop><prop oor:name=\"Locked\" "
+    "oor:op=\"fuse\"><value>true</value></prop><prop oor:name=\"UIName\" "
+    "oor:op=\"fuse\"></prop><prop oor:name=\"DockPos\" oor:op=\"fuse\"><value "
+    "xsi:nil=\"true\"/></prop><prop oor:name=\"HelpURL\" oor:op=\"fuse\"><value></value></prop>"
+    "<prop oor:name=\"NoClose\" oor:op=\"fuse\"><value>false</value></prop><prop "
+    "oor:name=\"Visible\" oor:op=\"fuse\"><value>false</value></prop><prop oor:name=\"DockSize\" "
+    "oor:op=\"fuse\"><value xsi:nil=\"true\"/></prop><prop oor:name=\"ImageURL\" "
+    "oor:op=\"fuse\"><value></value></prop><prop oor:name=\"SoftClose\" "
+    "oor:op=\"fuse\"><value>false</value></prop><prop oor:name=\"DockingArea\" "
+    "oor:op=\"fuse\"><value xsi:nil=\"true\"/></prop><prop oor:name=\"ContextActive\" "
+    "oor:op=\"fuse\"><value>true</value></prop><prop oor:name=\"InternalState\" "
+    "oor:op=\"fuse\"><value xsi:nil=\"true\"/></prop><prop oor:name=\"ContextSensitive\" "
+    "oor:op=\"fuse\"><value>false</value></prop><prop oor:name=\"HideFromToolbarMenu\" "
+    "oor:op=\"fuse\"><value>false</value></prop></node></item>\n";
+
 // Fonts that documents name often and Linux lacks, and the installed font (scripts/packages.txt)
 // closest in metrics, so that lines and pages break where they break in the original. Names
 // are as documents store them, local spellings included.
@@ -203,6 +227,7 @@ std::vector<std::string> ProfileItems(const std::string& office_version)
                      "org.openoffice.Office.UI.Sidebar:Deck['" +
                          std::string(deck) + "']",
                      "ContextList", "NoApplication, any, visible"));
+    add(kHiddenStatusBarItem);
     // Replacements the engine applies everywhere, printing included, before it looks for fonts.
     add(Item("/org.openoffice.Office.Common/Font/Substitution", "Replacement", "true"));
     int pair = 0;
