@@ -103,8 +103,8 @@ ChangeMarks ChangeMarksIn(const std::string& path)
             return ChangeMarks::kShown;
         if (file.eof())
             return ChangeMarks::kNone;
-        if (read >= kMaxPart || !file)
-            return ChangeMarks::kUnknown;
+        if (!file || read >= kMaxPart)
+            return ChangeMarks::kUnknown;  // a read that failed, or a file too large
         window.erase(0, window.size() > kOverlap ? window.size() - kOverlap : 0);
         const size_t kept = window.size();
         window.resize(kept + kChunk);
@@ -112,8 +112,6 @@ ChangeMarks ChangeMarksIn(const std::string& path)
         const auto got = static_cast<size_t>(file.gcount());
         window.resize(kept + got);
         read += got;
-        if (got == 0 && !file.eof())
-            return ChangeMarks::kUnknown;
     }
 }
 

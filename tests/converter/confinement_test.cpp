@@ -20,6 +20,7 @@
 #include "converter_process.h"
 #include "exit_status.h"
 #include "temp_dir.h"
+#include "test_zip.h"
 #include "tiff_reader.h"
 #include "worker_process.h"
 #include "worker_protocol.h"
@@ -47,31 +48,6 @@ QByteArray RedPng(int size)
     const QByteArray header = be32(size) + be32(size) + QByteArray("\x08\x02\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
            chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
-}
-
-// A ZIP archive with stored entries, enough for ODT and DOCX.
-QByteArray Zip(const std::vector<std::pair<QByteArray, QByteArray>>& entries)
-{
-    const auto le16 = [](uint16_t v) {
-        const char b[2] = {char(v), char(v >> 8)};
-        return QByteArray(b, 2);
-    };
-    const auto le32 = [](uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        return QByteArray(b, 4);
-    };
-    QByteArray body, directory;
-    for (const auto& [name, data] : entries) {
-        const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
-        const QByteArray common = le16(20) + le16(0) + le16(0) + le16(0) + le16(0) + le32(crc) +
-                                  le32(data.size()) + le32(data.size()) + le16(name.size()) +
-                                  le16(0);
-        directory += le32(0x02014b50) + le16(20) + common + le16(0) + le16(0) + le16(0) + le32(0) +
-                     le32(body.size()) + name;
-        body += le32(0x04034b50) + common + name + data;
-    }
-    return body + directory + le32(0x06054b50) + le16(0) + le16(0) + le16(entries.size()) +
-           le16(entries.size()) + le32(directory.size()) + le32(body.size()) + le16(0);
 }
 
 const char kOdfNamespaces[] =

@@ -1,11 +1,10 @@
 #include "change_marks.h"
+#include "test_zip.h"
 #include "zip_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -15,65 +14,14 @@
 
 namespace {
 
-void Put16(std::string& out, unsigned v)
+// The test's zip files, Deflate-packed unless `stored`.
+std::string PackedZip(const std::vector<std::pair<std::string, std::string>>& members,
+                      bool stored = false)
 {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, unsigned long v)
-{
-    Put16(out, static_cast<unsigned>(v & 0xFFFF));
-    Put16(out, static_cast<unsigned>(v >> 16));
-}
-
-std::string RawDeflate(const std::string& data)
-{
-    z_stream z {};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-// A zip file as Word and OpenDocument files are: members Deflate-packed unless `stored`.
-std::string Zip(const std::vector<std::pair<std::string, std::string>>& members,
-                bool stored = false)
-{
-    std::string file, directory;
-    for (const auto& [name, data] : members) {
-        const std::string packed = stored ? data : RawDeflate(data);
-        const unsigned long crc =
-            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-        const unsigned long offset = file.size();
-        const unsigned method = stored ? 0 : 8;
-        file += "PK\x03\x04";
-        Put16(file, 20), Put16(file, 0), Put16(file, method), Put32(file, 0), Put32(file, crc);
-        Put32(file, packed.size()), Put32(file, data.size());
-        Put16(file, static_cast<unsigned>(name.size())), Put16(file, 0);
-        file += name + packed;
-        directory += "PK\x01\x02";
-        Put16(directory, 20), Put16(directory, 20), Put16(directory, 0);
-        Put16(directory, method), Put32(directory, 0), Put32(directory, crc);
-        Put32(directory, packed.size()), Put32(directory, data.size());
-        Put16(directory, static_cast<unsigned>(name.size()));
-        Put16(directory, 0), Put16(directory, 0), Put16(directory, 0), Put16(directory, 0);
-        Put32(directory, 0), Put32(directory, offset);
-        directory += name;
-    }
-    const unsigned long directory_offset = file.size();
-    file += directory + "PK\x05\x06";
-    Put16(file, 0), Put16(file, 0);
-    Put16(file, static_cast<unsigned>(members.size()));
-    Put16(file, static_cast<unsigned>(members.size()));
-    Put32(file, directory.size()), Put32(file, directory_offset), Put16(file, 0);
-    return file;
+    std::vector<std::pair<QByteArray, QByteArray>> bytes;
+    for (const auto& [name, data] : members)
+        bytes.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(data));
+    return ::Zip(bytes, stored ? ZipPacking::kStored : ZipPacking::kDeflate).toStdString();
 }
 
 class ChangeMarks : public ::testing::Test {
@@ -109,44 +57,48 @@ TEST_F(ChangeMarks, ReadsTheMarksOfEachFormat)
         ChangeMarks marks;
     } cases[] = {
         {"Word, plain",
-         Zip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", kWordBody}}),
+         PackedZip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", kWordBody}}),
          ChangeMarks::kNone},
         {"Word, an insertion",
-         Zip({{"word/document.xml", kWordBody + "<w:ins w:id=\"1\" w:author=\"Ann\">"}}),
+         PackedZip({{"word/document.xml", kWordBody + "<w:ins w:id=\"1\" w:author=\"Ann\">"}}),
          ChangeMarks::kShown},
         {"Word, a comment only",
-         Zip({{"word/document.xml", kWordBody},
-              {"word/comments.xml", "<w:comments><w:comment w:author='Bo'>"}}),
+         PackedZip({{"word/document.xml", kWordBody},
+                    {"word/comments.xml", "<w:comments><w:comment w:author='Bo'>"}}),
          ChangeMarks::kShown},
         {"Word, a change in a footer",
-         Zip({{"word/document.xml", kWordBody},
-              {"word/footer2.xml", "<w:ftr><w:del w:author=\"C\"/>"}}),
+         PackedZip({{"word/document.xml", kWordBody},
+                    {"word/footer2.xml", "<w:ftr><w:del w:author=\"C\"/>"}}),
          ChangeMarks::kShown},
         {"Word, an author in a part that shows nothing",
-         Zip({{"word/document.xml", kWordBody},
-              {"word/people.xml", "<w15:person w15:author=\"D\"/>"},
-              {"docProps/core.xml", "<dc:creator w:author=\"E\"/>"}}),
+         PackedZip({{"word/document.xml", kWordBody},
+                    {"word/people.xml", "<w15:person w15:author=\"D\"/>"},
+                    {"docProps/core.xml", "<dc:creator w:author=\"E\"/>"}}),
          ChangeMarks::kNone},
-        {"Word, stored members", Zip({{"word/document.xml", kWordBody + "w:author=\"F\""}}, true),
+        {"Word, stored members",
+         PackedZip({{"word/document.xml", kWordBody + "w:author=\"F\""}}, true),
          ChangeMarks::kShown},
         {"Word, a story part packed some other way",
          [] {
-             std::string zip = Zip({{"word/document.xml", kWordBody}});
+             std::string zip = PackedZip({{"word/document.xml", kWordBody}});
              zip[8] = 12;  // the local header's method: bzip2
              zip[zip.find("PK\x01\x02") + 10] = 12;
              return zip;
          }(),
          ChangeMarks::kUnknown},
         {"OpenDocument, plain",
-         Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", kOdfBody}}),
+         PackedZip(
+             {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", kOdfBody}}),
          ChangeMarks::kNone},
         {"OpenDocument, a changed region",
-         Zip({{"content.xml", kOdfBody + "<text:tracked-changes><text:changed-region "}}),
+         PackedZip({{"content.xml", kOdfBody + "<text:tracked-changes><text:changed-region "}}),
          ChangeMarks::kShown},
         {"OpenDocument, a comment in a header",
-         Zip({{"content.xml", kOdfBody}, {"styles.xml", "<style:header><office:annotation>"}}),
+         PackedZip(
+             {{"content.xml", kOdfBody}, {"styles.xml", "<style:header><office:annotation>"}}),
          ChangeMarks::kShown},
-        {"a zip of something else", Zip({{"a.txt", "w:author=\"G\""}}), ChangeMarks::kUnknown},
+        {"a zip of something else", PackedZip({{"a.txt", "w:author=\"G\""}}),
+         ChangeMarks::kUnknown},
         {"RTF, plain", "{\\rtf1\\ansi Plain text}", ChangeMarks::kNone},
         {"RTF, a revision", "{\\rtf1{\\*\\revtbl{Unknown;}{Ann;}}\\revised\\revauth1 new}",
          ChangeMarks::kShown},
@@ -170,7 +122,7 @@ TEST_F(ChangeMarks, ReadsTheMarksOfEachFormat)
 TEST_F(ChangeMarks, ZipReaderReadsMembersAndRefusesWhatItCannot)
 {
     const std::string text = "<w:document>" + std::string(100000, 'a') + "</w:document>";
-    const std::string path = Write(Zip({{"a.xml", "first"}, {"word/document.xml", text}}));
+    const std::string path = Write(PackedZip({{"a.xml", "first"}, {"word/document.xml", text}}));
     qm::ZipReader zip(path);
     ASSERT_TRUE(zip.valid());
     ASSERT_EQ(zip.Entries().size(), 2u);
@@ -189,9 +141,9 @@ TEST_F(ChangeMarks, ZipReaderReadsMembersAndRefusesWhatItCannot)
 // nothing is known.
 TEST_F(ChangeMarks, DamagedZipFilesAreSafe)
 {
-    const std::string clean = Zip({{"[Content_Types].xml", "<Types/>"},
-                                   {"word/document.xml", kWordBody + std::string(2000, 'p')},
-                                   {"word/styles.xml", "<w:styles/>"}});
+    const std::string clean = PackedZip({{"[Content_Types].xml", "<Types/>"},
+                                         {"word/document.xml", kWordBody + std::string(2000, 'p')},
+                                         {"word/styles.xml", "<w:styles/>"}});
     for (size_t length = 0; length < clean.size(); length += 7)
         EXPECT_EQ(qm::ChangeMarksIn(Write(clean.substr(0, length))), qm::ChangeMarks::kUnknown)
             << "cut at " << length;
