@@ -271,18 +271,18 @@ void Form1::restoreOutputChoices()
 {
     // What the run will use, shown as the entries that stand for it; a resolution the list
     // does not offer (set by hand in the settings) gets an entry of its own.
-    const OutputChoices choices = ReadOutputChoices(context_.settings);
+    const PageOptions page = ReadPageOptions(context_.settings);
+    // "Fax (Group 3)" also stands for its two-dimensional coding, set by hand.
+    const std::string faxName = page.fax ? FaxCodingName(*page.fax) : "";
     for (std::size_t i = 0; i < ColourChoices().size(); ++i) {
         const ColourChoice& c = ColourChoices()[i];
-        const QString fax = QString::fromUtf8(c.fax);
-        const bool faxMatches =
-            choices.fax.isEmpty() ? fax.isEmpty() : !fax.isEmpty() && choices.fax.startsWith(fax);
-        if (choices.color == QLatin1String(c.color) && faxMatches) {
+        const bool faxMatches = faxName.empty() ? !*c.fax : *c.fax && faxName.starts_with(c.fax);
+        if (ColorModeName(*page.color) == std::string(c.color) && faxMatches) {
             combo1_->setCurrentIndex(int(i));
             break;
         }
     }
-    const QString resolution = ResolutionText(choices.xDpi, choices.yDpi);
+    const QString resolution = QString::fromStdString(ResolutionName(*page.resolution));
     int index = combo2_->findData(resolution);
     if (index < 0) {
         combo2_->addItem(resolution + QStringLiteral(" dpi"), resolution);
@@ -402,7 +402,7 @@ void Form1::PushButton2_Click()
     ControlsRunView view({*listView1_, *progressBar1_, *text1_, *option1_, *option2_,
                           ConversionBusy, pointer_, context_.prompts,
                           [this](bool working) { showRunWorking(working); }});
-    RunConversion(view, {context_.settings, ReadOutputChoices(context_.settings), runPayloads_,
+    RunConversion(view, {context_.settings, ReadPageOptions(context_.settings), runPayloads_,
                          runClock_, &runControl_});
     // Whatever way the run ended, the button is Start again.
     showRunWorking(false);

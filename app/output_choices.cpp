@@ -1,7 +1,5 @@
 #include "output_choices.h"
 
-#include "document_library.h"
-#include "env_options.h"
 #include "settings.h"
 
 const std::vector<ColourChoice>& ColourChoices()
@@ -23,40 +21,26 @@ const std::vector<ResolutionChoice>& ResolutionChoices()
     return choices;
 }
 
-QString ResolutionText(int xDpi, int yDpi)
+PageOptions ReadPageOptions(const Settings& settings)
 {
-    return xDpi == yDpi ? QString::number(xDpi) : QStringLiteral("%1x%2").arg(xDpi).arg(yDpi);
-}
+    PageOptions page;
+    page.color = ParseColorMode(settings.read(SettingKey::ColorMode).toStdString());
+    if (!page.color)
+        page.color = ParseColorMode(InfoOf(SettingKey::ColorMode).fallback);
+    page.resolution = ParseResolution(settings.read(SettingKey::Resolution).toStdString());
+    if (!page.resolution)
+        page.resolution = ParseResolution(InfoOf(SettingKey::Resolution).fallback);
 
-OutputChoices ReadOutputChoices(const Settings& settings)
-{
-    std::string ignored;
-    std::optional<int> color =
-        ParseColorMode(settings.read(SettingKey::ColorMode).toStdString(), &ignored);
-    if (!color)
-        color = ParseColorMode(InfoOf(SettingKey::ColorMode).fallback, &ignored);
-    std::optional<Resolution> resolution =
-        ParseResolution(settings.read(SettingKey::Resolution).toStdString(), &ignored);
-    if (!resolution)
-        resolution = ParseResolution(InfoOf(SettingKey::Resolution).fallback, &ignored);
-
-    OutputChoices choices;
-    const QString fax = settings.read(SettingKey::Fax).trimmed().toLower();
-    if (!fax.isEmpty() && ParseFaxCoding(fax.toStdString(), &ignored)) {
-        choices.fax = fax;
+    page.fax = ParseFaxCoding(settings.read(SettingKey::Fax).trimmed().toStdString());
+    if (page.fax) {
         // A fax page is black and white at one of the two fax resolutions, whatever else the
         // settings say.
-        std::optional<int> bw;
-        if (!SettleFaxChoice(&bw, &resolution, &ignored)) {
-            resolution.reset();
-            SettleFaxChoice(&bw, &resolution, &ignored);
+        std::string ignored;
+        page.color.reset();
+        if (!SettleFaxChoice(&page, &ignored)) {
+            page.resolution.reset();
+            SettleFaxChoice(&page, &ignored);
         }
-        color = bw;
     }
-    choices.color = *color == QM_COLOR_GRAY ? QStringLiteral("gray")
-                    : *color == QM_COLOR_BW ? QStringLiteral("bw")
-                                            : QStringLiteral("color");
-    choices.xDpi = resolution->x_dpi;
-    choices.yDpi = resolution->y_dpi;
-    return choices;
+    return page;
 }

@@ -3,9 +3,8 @@
 // fax, and the resolution. Kept in the settings "ColorMode", "Resolution" and "Fax", and passed
 // to every conversion of a run.
 
-#include "run.h"
+#include "page_options.h"
 
-#include <QString>
 #include <vector>
 
 class Settings;
@@ -24,10 +23,7 @@ struct ResolutionChoice {
 const std::vector<ColourChoice>& ColourChoices();
 const std::vector<ResolutionChoice>& ResolutionChoices();
 
-// The choices stored in the settings as a worker takes them. A stored value the converter
-// would refuse is replaced by its default; a fax output is black and white, at 204x196 unless
-// 204x98 was chosen.
-OutputChoices ReadOutputChoices(const Settings& settings);
-
-// "204x196" for 204 x 196, "300" for 300 x 300.
-QString ResolutionText(int xDpi, int yDpi);
+// The choices stored in the settings, colour and resolution always set. A stored value the
+// converter would refuse is replaced by its default; a fax output is black and white, at
+// 204x196 unless 204x98 was chosen.
+PageOptions ReadPageOptions(const Settings& settings);

@@ -214,10 +214,7 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
                                                           "this shard"));
 
     BatchJobSettings settings;
-    settings.color = options.color;
-    settings.xDpi = options.xDpi;
-    settings.yDpi = options.yDpi;
-    settings.fax = options.fax;
+    settings.page = options.page;
     settings.skipExisting = options.skipExisting;
     OutputFolders folders(options.outputDir);
     BatchRun run(std::move(items), settings, pool, folders, tally);

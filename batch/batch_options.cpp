@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "document_types.h"
-#include "env_options.h"
 
 namespace {
 
@@ -195,35 +194,21 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                                   .arg(kMaxJobs));
     }
 
-    std::string why;
-    std::optional<int> colorMode;
-    if (parser.isSet(color)) {
-        if (!(colorMode = ParseColorMode(colorText.toStdString(), &why)))
-            return UsageError(
-                QStringLiteral("--color is \"%1\"; expected color, gray or bw").arg(colorText));
-        o.color = colorText.toLower();
-    }
-    std::optional<Resolution> dpi;
-    if (parser.isSet(resolution)) {
-        if (!(dpi = ParseResolution(resolutionText.toStdString(), &why)))
-            return UsageError(QStringLiteral("--resolution is \"%1\"; expected dots per inch "
-                                             "from 50 to 600, one value (\"300\") or "
-                                             "horizontal x vertical (\"204x196\")")
-                                  .arg(resolutionText));
-    }
+    if (parser.isSet(color) && !(o.page.color = ParseColorMode(colorText.toStdString())))
+        return UsageError(
+            QStringLiteral("--color is \"%1\"; expected color, gray or bw").arg(colorText));
+    if (parser.isSet(resolution) &&
+        !(o.page.resolution = ParseResolution(resolutionText.toStdString())))
+        return UsageError(QStringLiteral("--resolution is \"%1\"; expected %2")
+                              .arg(resolutionText, QString::fromLatin1(kResolutionExpected)));
     if (parser.isSet(fax)) {
-        if (!ParseFaxCoding(faxText.toStdString(), &why))
+        if (!(o.page.fax = ParseFaxCoding(faxText.toStdString())))
             return UsageError(
                 QStringLiteral("--fax is \"%1\"; expected g3, g3-2d or g4").arg(faxText));
-        if (!SettleFaxChoice(&colorMode, &dpi, &why))
+        std::string why;
+        if (!SettleFaxChoice(&o.page, &why))
             return UsageError(QStringLiteral("--fax is \"%1\", but %2")
                                   .arg(faxText, QString::fromStdString(why)));
-        o.fax = faxText.toLower();
-        o.color = QStringLiteral("bw");  // the only colour a fax has
-    }
-    if (dpi) {
-        o.xDpi = dpi->x_dpi;
-        o.yDpi = dpi->y_dpi;
     }
     o.skipExisting = parser.isSet(skipExisting);
     line.run = true;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "page_options.h"
 #include "shard.h"
 
 inline constexpr int kMaxJobs = 64;  // each worker holds an engine of a few hundred MB
@@ -13,10 +14,7 @@ struct BatchOptions {
     QString outputDir;
     QStringList inputs;  // documents and folders, as given
     int jobs = 0;        // 0: one worker per core
-    QString color;       // "color", "gray" or "bw"; empty: the converter's default
-    int xDpi = 0;        // 0: the converter's default
-    int yDpi = 0;
-    QString fax;         // "g3", "g3-2d" or "g4" (colour and resolution settled with it)
+    PageOptions page;  // unset: the workers' defaults; a fax settled with its colour and resolution
     QString reportPath;  // empty: no report
     QString reportDir;   // empty: none; else the report goes to report-K.jsonl in it
     bool skipExisting = false;

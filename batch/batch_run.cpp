@@ -99,10 +99,7 @@ void BatchRun::feed()
         WorkerJob job;
         job.input = item.input;
         job.output = item.output;
-        job.color = settings_.color;
-        job.xDpi = settings_.xDpi;
-        job.yDpi = settings_.yDpi;
-        job.fax = settings_.fax;
+        job.page = settings_.page;
         job.tag = static_cast<qint64>(i);
         pool_.submit(job);
     }

@@ -21,10 +21,7 @@ struct BatchItem {
 };
 
 struct BatchJobSettings {
-    QString color;  // empty: the worker's default
-    int xDpi = 0;   // 0: the worker's default
-    int yDpi = 0;
-    QString fax;  // empty: no fax output
+    PageOptions page;  // unset fields: the workers' defaults
     bool skipExisting = false;
 };
 

@@ -328,10 +328,7 @@ private:
             WorkerJob job;
             job.input = input;
             job.output = output;
-            job.color = parts_.choices.color;
-            job.xDpi = parts_.choices.xDpi;
-            job.yDpi = parts_.choices.yDpi;
-            job.fax = parts_.choices.fax;
+            job.page = parts_.page;
             job.tag = i;
             ++outputsPending_[key];
             pool_->submit(job);

@@ -2,6 +2,7 @@
 // The conversion run behind "Start Saving As TIFF": every listed document, in list order, is
 // converted into one TIFF file, beside the document or into the chosen folder.
 
+#include "page_options.h"
 #include "payloads.h"
 #include "progress_view.h"
 
@@ -14,14 +15,6 @@ class BusyState;
 class Prompts;
 class RunClock;
 class Settings;
-
-// What the user chose for the pages of every TIFF of a run (the worker's job fields).
-struct OutputChoices {
-    QString color;  // "color", "gray", "bw"; empty: the worker's default
-    int xDpi = 0;   // 0: the worker's default
-    int yDpi = 0;
-    QString fax;  // "g3", "g3-2d", "g4"; empty: no fax coding
-};
 
 // Where the TIFFs of a run go.
 struct OutputPlace {
@@ -66,8 +59,8 @@ public:
 
 // What a run needs besides its view.
 struct RunParts {
-    Settings& settings;  // "Workers" and "FailureReport"
-    OutputChoices choices {};
+    Settings& settings;   // "Workers" and "FailureReport"
+    PageOptions page {};  // what the user chose for the pages of every TIFF of the run
     // Where the document library (102) and the worker (103) come from: the ones built into
     // the program unless a test brings its own.
     std::function<QByteArray(int id)> payloads = LoadPayload;

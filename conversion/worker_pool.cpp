@@ -300,10 +300,7 @@ void WorkerPool::dispatch()
         worker_protocol::Job line;
         line.input = QFile::encodeName(w->job->input).toStdString();
         line.output = QFile::encodeName(w->job->output).toStdString();
-        line.color = w->job->color.toStdString();
-        line.x_dpi = w->job->xDpi;
-        line.y_dpi = w->job->yDpi;
-        line.fax = w->job->fax.toStdString();
+        line.page = w->job->page;
         const std::string text = worker_protocol::JobLine(line);
         w->state = Worker::State::Busy;
         w->jobClock.start();

@@ -17,13 +17,12 @@
 #include <memory>
 #include <vector>
 
+#include "page_options.h"
+
 struct WorkerJob {
     QString input;
     QString output;
-    QString color;  // "color", "gray", "bw"; empty: the worker's default
-    int xDpi = 0;   // 0: the worker's default
-    int yDpi = 0;
-    QString fax;                 // "g3", "g3-2d", "g4"; empty: no fax output
+    PageOptions page;            // unset fields: the worker's own choices
     qint64 tag = 0;              // the caller's own number for the job
     bool firstInWorker = false;  // set by the pool: only a fresh worker may take it
     int rootsGeneration = 0;     // set by the pool: the folders a worker must have been given

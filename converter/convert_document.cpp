@@ -6,25 +6,50 @@
 #include "exit_status.h"
 #include "messages.h"
 
-qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterSettings& settings,
-                                 int color_mode, int x_dpi, int y_dpi)
+static_assert(kMinDpi == QM_MIN_DPI && kMaxDpi == QM_MAX_DPI);
+
+namespace {
+
+int LibraryColorMode(ColorMode mode)
+{
+    switch (mode) {
+    case ColorMode::Gray:
+        return QM_COLOR_GRAY;
+    case ColorMode::BlackAndWhite:
+        return QM_COLOR_BW;
+    case ColorMode::Color:
+        break;
+    }
+    return QM_COLOR_RGB;
+}
+
+int LibraryFaxCoding(FaxCoding coding)
+{
+    switch (coding) {
+    case FaxCoding::G3TwoD:
+        return QM_FAX_G3_2D;
+    case FaxCoding::G4:
+        return QM_FAX_G4;
+    case FaxCoding::G3:
+        break;
+    }
+    return QM_FAX_G3;
+}
+
+}  // namespace
+
+qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page)
 {
     qm_image_options options;
     api.image_options_init(&options);
-    if (settings.resolution) {
-        options.x_dpi = settings.resolution->x_dpi;
-        options.y_dpi = settings.resolution->y_dpi;
+    if (page.resolution) {
+        options.x_dpi = page.resolution->x_dpi;
+        options.y_dpi = page.resolution->y_dpi;
     }
-    if (settings.color_mode)
-        options.color_mode = *settings.color_mode;
-    if (settings.fax)
-        options.fax = *settings.fax;
-    if (x_dpi > 0 && y_dpi > 0) {
-        options.x_dpi = x_dpi;
-        options.y_dpi = y_dpi;
-    }
-    if (color_mode >= 0)
-        options.color_mode = color_mode;
+    if (page.color)
+        options.color_mode = LibraryColorMode(*page.color);
+    if (page.fax)
+        options.fax = LibraryFaxCoding(*page.fax);
     return options;
 }
 

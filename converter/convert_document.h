@@ -3,14 +3,12 @@
 // image options it is rendered with, and what a failure is called.
 #include <string>
 
-#include "env_options.h"
 #include "library_loader.h"
+#include "page_options.h"
 
-// The library's defaults, then the settings from the environment, then a job's own choices
-// (an empty colour or a zero resolution keeps what came before). color_mode is one of the
-// library's modes or -1.
-qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterSettings& settings,
-                                 int color_mode, int x_dpi, int y_dpi);
+// The library's defaults with the page's choices over them: where PageOptions becomes the
+// library's plain C options.
+qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page);
 
 // Opens input, renders all its pages into output, and closes the document when asked (a
 // process that ends next need not). Returns the library's status, with result filled; *pages

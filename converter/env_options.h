@@ -4,26 +4,7 @@
 #include <optional>
 #include <string>
 
-struct Resolution {
-    int x_dpi = 0;
-    int y_dpi = 0;
-};
-
-// "300" or "204x196", each value from 50 to 600. nullopt with *error set when invalid.
-std::optional<Resolution> ParseResolution(const std::string& text, std::string* error);
-
-// "color", "gray" or "bw" (any letter case) as the library's colour mode.
-std::optional<int> ParseColorMode(const std::string& text, std::string* error);
-
-// "g3", "g3-2d" or "g4" (any letter case) as the library's fax coding.
-std::optional<int> ParseFaxCoding(const std::string& text, std::string* error);
-
-// Settles a fax output against the colour and resolution chosen with it. Fax pages are black
-// and white at 204x196 ("fine", taken when no resolution was chosen) or 204x98 ("normal"):
-// an unset colour becomes black and white, an unset resolution fine; any other choice is
-// refused with *error saying why.
-bool SettleFaxChoice(std::optional<int>* color_mode, std::optional<Resolution>* resolution,
-                     std::string* error);
+#include "page_options.h"
 
 // Whole seconds from 1 to 86400.
 std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* error);
@@ -31,9 +12,7 @@ std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* err
 inline constexpr int kDefaultTimeoutSeconds = 600;
 
 struct ConverterSettings {
-    std::optional<Resolution> resolution;  // unset: the library's default
-    std::optional<int> color_mode;         // unset: the library's default
-    std::optional<int> fax;                // unset: no fax output
+    PageOptions page;  // unset fields: the library's defaults
     int timeout_seconds = kDefaultTimeoutSeconds;
     bool timeout_given = false;  // QUILLMARK_TIMEOUT_SECONDS was set: the limit is a ceiling
 };

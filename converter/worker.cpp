@@ -61,47 +61,28 @@ struct Worker {
     int input_fd = -1;
 };
 
-// The worker's settings with the job's own choices over them (an empty colour or fax, or a
-// zero resolution, keeps the worker's), a fax output settled against the colour and resolution
-// they come to. False with *error saying why when the job asks for something invalid.
-bool SettingsForJob(const ConverterSettings& worker, const worker_protocol::Job& job,
-                    ConverterSettings* settings, std::string* error)
+// What a job asks for that the worker cannot do: one line naming the document.
+worker_protocol::Result Refused(const std::string& input, const std::string& error)
 {
-    *settings = worker;
-    if (!job.color.empty()) {
-        settings->color_mode = ParseColorMode(job.color, error);
-        if (!settings->color_mode)
-            return false;
-    }
-    if (job.x_dpi > 0 && job.y_dpi > 0)
-        settings->resolution = Resolution {job.x_dpi, job.y_dpi};
-    if (!job.fax.empty()) {
-        settings->fax = ParseFaxCoding(job.fax, error);
-        if (!settings->fax)
-            return false;
-    }
-    if (settings->fax && !SettleFaxChoice(&settings->color_mode, &settings->resolution, error)) {
-        *error = "fax output was asked for, but " + *error;
-        return false;
-    }
-    return true;
+    worker_protocol::Result result;
+    result.exit_status = kExitBadOption;
+    result.message = "cannot convert \"" + PrintablePath(input) + "\": " + error;
+    return result;
 }
 
 worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job)
 {
     worker_protocol::Result result;
-    ConverterSettings settings;
+    // The job's own choices over the worker's, a fax output settled against the colour and
+    // resolution they come to.
+    PageOptions page = Overlay(w.settings.page, job.page);
     std::string error;
-    if (!SettingsForJob(w.settings, job, &settings, &error)) {
-        result.exit_status = kExitBadOption;
-        result.message = "cannot convert \"" + PrintablePath(job.input) + "\": " + error;
-        return result;
-    }
+    if (!SettleFaxChoice(&page, &error))
+        return Refused(job.input, "fax output was asked for, but " + error);
     qm_result outcome {};
     WorkerJobBegins(job.input);
-    const int status =
-        ConvertDocument(*w.api, job.input, job.output, ImageOptionsFor(*w.api, settings, -1, 0, 0),
-                        /*close=*/true, &outcome, &result.pages);
+    const int status = ConvertDocument(*w.api, job.input, job.output, ImageOptionsFor(*w.api, page),
+                                       /*close=*/true, &outcome, &result.pages);
     WorkerJobEnds();
     result.exit_status = ExitStatusFor(status);
     if (status != QM_OK)
@@ -120,8 +101,12 @@ int ServeInEngine(void* user)
     std::string line;
     while (reader.Next(&line)) {
         worker_protocol::Result result;
-        if (const auto job = worker_protocol::ParseJob(worker_protocol::Fields(line))) {
+        const std::vector<std::string> fields = worker_protocol::Fields(line);
+        std::string error;
+        if (const auto job = worker_protocol::ParseJob(fields, &error)) {
             result = Convert(w, *job);
+        } else if (!error.empty()) {
+            result = Refused(fields[1], error);
         } else {
             result.exit_status = kExitFailure;
             result.message = "the worker was sent a line it does not understand";

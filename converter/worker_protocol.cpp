@@ -88,26 +88,41 @@ std::vector<std::string> Fields(const std::string& line)
 
 std::string JobLine(const Job& job)
 {
+    const PageOptions& page = job.page;
     std::vector<std::string> fields {"convert",
                                      job.input,
                                      job.output,
-                                     job.color,
-                                     std::to_string(job.x_dpi),
-                                     std::to_string(job.y_dpi)};
-    if (!job.fax.empty())
-        fields.push_back(job.fax);
+                                     page.color ? ColorModeName(*page.color) : "",
+                                     std::to_string(page.resolution ? page.resolution->x_dpi : 0),
+                                     std::to_string(page.resolution ? page.resolution->y_dpi : 0)};
+    if (page.fax)
+        fields.push_back(FaxCodingName(*page.fax));
     return Line(fields);
 }
 
-std::optional<Job> ParseJob(const std::vector<std::string>& fields)
+std::optional<Job> ParseJob(const std::vector<std::string>& fields, std::string* error)
 {
     if ((fields.size() != 6 && fields.size() != 7) || fields[0] != "convert")
         return std::nullopt;
+    const auto refuse = [error](const std::string& what, const std::string& text,
+                                const char* expected) -> std::optional<Job> {
+        if (error)
+            *error = what + " is \"" + text + "\"; expected " + expected;
+        return std::nullopt;
+    };
+    Job job {fields[1], fields[2], {}};
+    if (!fields[3].empty() && !(job.page.color = ParseColorMode(fields[3])))
+        return refuse("the colour", fields[3], kColorModesExpected);
     const auto x = ParseNumber<int>(fields[4]);
     const auto y = ParseNumber<int>(fields[5]);
     if (!x || !y)
         return std::nullopt;
-    return Job {fields[1], fields[2], fields[3], *x, *y, fields.size() == 7 ? fields[6] : ""};
+    // Out of range the library refuses it, saying why.
+    if (*x > 0 && *y > 0)
+        job.page.resolution = Resolution {*x, *y};
+    if (fields.size() == 7 && !fields[6].empty() && !(job.page.fax = ParseFaxCoding(fields[6])))
+        return refuse("the fax coding", fields[6], kFaxCodingsExpected);
+    return job;
 }
 
 std::string ResultLine(const Result& result)

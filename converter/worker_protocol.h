@@ -7,8 +7,9 @@
 //   worker -> driver   ready                                   the engine is up
 //   worker -> driver   failed <exit status> <message>          the engine could not start
 //   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax>]
-//                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults;
-//                      fax "" (none), "g3", "g3-2d" or "g4"
+//                      the job's PageOptions: color "", "color", "gray" or "bw"; dpi 0: the
+//                      worker's defaults; fax "" or absent: the worker's, else "g3", "g3-2d"
+//                      or "g4"
 //   worker -> driver   progress                                the document in hand moved on
 //   worker -> driver   result <exit status> <pages> <resident KB> <retire> <message>
 //                      retire 1: the worker should be replaced before the next document
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "page_options.h"
 
 namespace worker_protocol {
 
@@ -45,10 +48,7 @@ std::vector<std::string> Fields(const std::string& line);
 struct Job {
     std::string input;
     std::string output;
-    std::string color;  // "" for the library's default
-    int x_dpi = 0;      // 0 for the library's default
-    int y_dpi = 0;
-    std::string fax;  // "" for none, else "g3", "g3-2d" or "g4"
+    PageOptions page;  // unset fields: the worker's own choices
 };
 
 struct Result {
@@ -60,7 +60,9 @@ struct Result {
 };
 
 std::string JobLine(const Job& job);
-std::optional<Job> ParseJob(const std::vector<std::string>& fields);
+// A "convert" line as a job; nullopt for any other line. A job line whose page fields hold
+// something else than JobLine writes is no job either, with *error saying which field and why.
+std::optional<Job> ParseJob(const std::vector<std::string>& fields, std::string* error = nullptr);
 
 std::string ResultLine(const Result& result);
 std::optional<Result> ParseResult(const std::vector<std::string>& fields);

@@ -75,8 +75,11 @@ int main()
             int pages = 1;
             if (verb == "pages")
                 words >> pages;
+            const PageOptions& page = job->page;
             std::ofstream(job->output)
-                << "converted " << job->color << ' ' << job->x_dpi << 'x' << job->y_dpi << '\n';
+                << "converted " << (page.color ? ColorModeName(*page.color) : "") << ' '
+                << (page.resolution ? page.resolution->x_dpi : 0) << 'x'
+                << (page.resolution ? page.resolution->y_dpi : 0) << '\n';
             Answer(0, pages, "");
         }
     }

@@ -20,9 +20,9 @@ TEST(BatchOptions, ValidCommandLineGivesEveryValue)
     ASSERT_TRUE(line.run) << line.text.toStdString();
     const BatchOptions& o = line.options;
     EXPECT_EQ(o.jobs, 3);
-    EXPECT_EQ(o.color, "gray");
-    EXPECT_EQ(o.xDpi, 204);
-    EXPECT_EQ(o.yDpi, 196);
+    EXPECT_EQ(o.page.color, ColorMode::Gray);
+    EXPECT_EQ(o.page.resolution, (Resolution {204, 196}));
+    EXPECT_EQ(o.page.fax, std::nullopt);
     EXPECT_EQ(o.reportPath, "r.jsonl");
     EXPECT_TRUE(o.skipExisting);
     EXPECT_EQ(o.outputDir, "out");
@@ -35,36 +35,34 @@ TEST(BatchOptions, LeftOutOptionsKeepTheDefaults)
     ASSERT_TRUE(line.run) << line.text.toStdString();
     EXPECT_EQ(line.options.outputDir, "out");
     EXPECT_EQ(line.options.jobs, 0);
-    EXPECT_EQ(line.options.color, "");
-    EXPECT_EQ(line.options.xDpi, 0);
-    EXPECT_EQ(line.options.yDpi, 0);
+    EXPECT_EQ(line.options.page, PageOptions {});
     EXPECT_EQ(line.options.reportPath, "");
     EXPECT_FALSE(line.options.skipExisting);
 
     const CommandLine single = Parse({"--resolution", "300", "-o", "out", "a.docx"});
-    EXPECT_EQ(single.options.xDpi, 300);
-    EXPECT_EQ(single.options.yDpi, 300);
+    EXPECT_EQ(single.options.page.resolution, (Resolution {300, 300}));
 }
 
 TEST(BatchOptions, FaxSettlesColourAndResolution)
 {
     struct Case {
         QStringList args;
-        const char* fax;
-        int xDpi, yDpi;
+        FaxCoding fax;
+        Resolution resolution;
     };
     for (const Case& c :
-         {Case {{"--fax", "G4"}, "g4", 204, 196},
-          Case {{"--fax", "g3-2d", "--color", "bw", "--resolution", "204x98"}, "g3-2d", 204, 98},
-          Case {{"--resolution", "204x196", "--fax", "g3"}, "g3", 204, 196}}) {
+         {Case {{"--fax", "G4"}, FaxCoding::G4, {204, 196}},
+          Case {{"--fax", "g3-2d", "--color", "bw", "--resolution", "204x98"},
+                FaxCoding::G3TwoD,
+                {204, 98}},
+          Case {{"--resolution", "204x196", "--fax", "g3"}, FaxCoding::G3, {204, 196}}}) {
         const CommandLine line = Parse(c.args + QStringList {"-o", "out", "in"});
         ASSERT_TRUE(line.run) << line.text.toStdString();
-        EXPECT_EQ(line.options.fax, c.fax);
-        EXPECT_EQ(line.options.color, "bw") << "a fax is black and white";
-        EXPECT_EQ(line.options.xDpi, c.xDpi);
-        EXPECT_EQ(line.options.yDpi, c.yDpi);
+        EXPECT_EQ(line.options.page.fax, c.fax);
+        EXPECT_EQ(line.options.page.color, ColorMode::BlackAndWhite) << "a fax is black and white";
+        EXPECT_EQ(line.options.page.resolution, c.resolution);
     }
-    EXPECT_EQ(Parse({"-o", "out", "in"}).options.fax, "");
+    EXPECT_EQ(Parse({"-o", "out", "in"}).options.page.fax, std::nullopt);
 }
 
 TEST(BatchOptions, ShardsReportFolderAndMerge)

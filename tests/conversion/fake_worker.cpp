@@ -49,10 +49,13 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
     worker_protocol::Result result;
     if (const char* log = std::getenv("QM_FAKE_LOG"))
         std::ofstream(log, std::ios::app | std::ios::binary) << job.input << '\0';
-    if (const char* jobs = std::getenv("QM_FAKE_JOBS"))
-        std::ofstream(jobs, std::ios::app)
-            << (job.color.empty() ? "-" : job.color) << ' ' << job.x_dpi << ' ' << job.y_dpi << ' '
-            << (job.fax.empty() ? "-" : job.fax) << '\n';
+    if (const char* jobs = std::getenv("QM_FAKE_JOBS")) {
+        const PageOptions& page = job.page;
+        std::ofstream(jobs, std::ios::app) << (page.color ? ColorModeName(*page.color) : "-") << ' '
+                                           << (page.resolution ? page.resolution->x_dpi : 0) << ' '
+                                           << (page.resolution ? page.resolution->y_dpi : 0) << ' '
+                                           << (page.fax ? FaxCodingName(*page.fax) : "-") << '\n';
+    }
     std::ifstream script(job.input);
     if (!script) {
         result.exit_status = 5;

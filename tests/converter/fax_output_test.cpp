@@ -41,16 +41,30 @@ Outcome ConvertWithConverter(const QString& input, const QString& output,
     return {run.finished ? run.exit_code : -1, run.err};
 }
 
-Outcome ConvertWithWorker(worker_protocol::Job job, const QString& input, const QString& output,
-                          const QMap<QString, QString>& env = {})
+Outcome Answer(const std::optional<worker_protocol::Result>& result)
 {
-    job.input = PathBytes(input);
-    job.output = PathBytes(output);
-    WorkerProcess worker(env);
-    const auto result = worker.Convert(job);
     if (!result)
         return {-1, "the worker gave no result"};
     return {result->exit_status, QString::fromStdString(result->message)};
+}
+
+Outcome ConvertWithWorker(const PageOptions& page, const QString& input, const QString& output)
+{
+    WorkerProcess worker;
+    return Answer(worker.Convert({PathBytes(input), PathBytes(output), page}));
+}
+
+// The job's page fields as the protocol line carries them, whatever they hold: colour, x dpi,
+// y dpi, fax.
+using PageFields = std::vector<std::string>;
+
+Outcome ConvertWithWorker(const PageFields& page, const QString& input, const QString& output,
+                          const QMap<QString, QString>& env)
+{
+    std::vector<std::string> fields {"convert", PathBytes(input), PathBytes(output)};
+    fields.insert(fields.end(), page.begin(), page.end());
+    WorkerProcess worker(env);
+    return Answer(worker.ConvertLine(worker_protocol::Line(fields)));
 }
 
 // tiffcheck, from the fax server's package, when it is installed.
@@ -114,11 +128,11 @@ TEST_P(FaxOutput, GivesClassFPagesOnTheFaxLine)
     const QString out = dir.file("fax.tiff");
     Outcome outcome;
     if (c.through_worker) {
-        worker_protocol::Job job;
-        job.fax = c.fax;
+        PageOptions page;
+        page.fax = ParseFaxCoding(c.fax);
         if (*c.resolution)
-            job.x_dpi = 204, job.y_dpi = c.y_dpi;
-        outcome = ConvertWithWorker(job, FixturePath("fax_pages.rtf"), out);
+            page.resolution = Resolution {204, c.y_dpi};
+        outcome = ConvertWithWorker(page, FixturePath("fax_pages.rtf"), out);
     } else {
         QMap<QString, QString> env {{"QUILLMARK_FAX", c.fax}};
         if (*c.resolution)
@@ -213,20 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusalCase {
     const char* name;
     QMap<QString, QString> env;
-    std::optional<worker_protocol::Job> job;  // set: through the worker, with this job
+    std::optional<PageFields> job;  // set: through the worker, with these page fields
     const char* document;
     int exit_status;
     const char* reason;
 };
 
-worker_protocol::Job FaxJob(const char* fax, const char* color = "", int x_dpi = 0, int y_dpi = 0)
+PageFields FaxJob(const char* fax, const char* color = "", int x_dpi = 0, int y_dpi = 0)
 {
-    worker_protocol::Job job;
-    job.fax = fax;
-    job.color = color;
-    job.x_dpi = x_dpi;
-    job.y_dpi = y_dpi;
-    return job;
+    return {color, std::to_string(x_dpi), std::to_string(y_dpi), fax};
 }
 
 class FaxRefusal : public testing::TestWithParam<RefusalCase> {};

@@ -54,7 +54,12 @@ int WorkerProcess::WaitForExit(int milliseconds)
 
 std::optional<worker_protocol::Result> WorkerProcess::Convert(const worker_protocol::Job& job)
 {
-    Send(job);
+    return ConvertLine(worker_protocol::JobLine(job));
+}
+
+std::optional<worker_protocol::Result> WorkerProcess::ConvertLine(const std::string& line)
+{
+    process_.write(line.data(), static_cast<qint64>(line.size()));
     for (QString line = NextLine(); !line.isNull(); line = NextLine())
         if (auto result = worker_protocol::ParseResult(worker_protocol::Fields(line.toStdString())))
             return result;

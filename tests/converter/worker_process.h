@@ -24,6 +24,8 @@ public:
 
     // The job's result line; nothing when the worker ends or says nothing for five minutes.
     std::optional<worker_protocol::Result> Convert(const worker_protocol::Job& job);
+    // The same for a line as it is, whatever it holds.
+    std::optional<worker_protocol::Result> ConvertLine(const std::string& line);
 
     // Sends the job without waiting; then NextLine gives the worker's lines one by one (empty
     // when it ends or says nothing for five minutes).
