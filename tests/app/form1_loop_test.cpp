@@ -102,9 +102,7 @@ protected:
         Form1& f = startWindow();
         f.setConversionParts(
             [](int id) {
-                return id == kConverterPayload ? FakeConverterBytes()
-                       : id == kWorkerPayload  ? FakeWorkerBytes()
-                                               : QByteArray("library");
+                return id == kWorkerPayload ? FakeWorkerBytes() : QByteArray("library");
             },
             nullptr);
         f.show();

@@ -41,9 +41,7 @@ protected:
         Form1& f = start();
         f.setConversionParts(
             [](int id) {
-                return id == kConverterPayload ? FakeConverterBytes()
-                       : id == kWorkerPayload  ? FakeWorkerBytes()
-                                               : QByteArray("library");
+                return id == kWorkerPayload ? FakeWorkerBytes() : QByteArray("library");
             },
             &clock);
         return f;
