@@ -10,11 +10,22 @@
 
 inline constexpr int kMaxJobs = 64;  // each worker holds an engine of a few hundred MB
 
+// What the batch says on standard error besides the failures, which it always says.
+enum class Verbosity {
+    Quiet,    // -q: failures and errors only
+    Normal,   // the progress line on a terminal, notes, clashes and the summary
+    Verbose,  // -v: also a line per converted or skipped document, on standard output
+};
+
 struct BatchOptions {
     QString outputDir;
-    QStringList inputs;  // documents and folders, as given
-    int jobs = 0;        // 0: one worker per core
-    PageOptions page;  // unset: the workers' defaults; a fax settled with its colour and resolution
+    QStringList inputs;         // documents and folders, as given
+    QString filesFrom;          // --files-from FILE ("-": standard input); empty: not given
+    bool nulSeparated = false;  // -0: the names in filesFrom end with NUL, not a line feed
+    Verbosity verbosity = Verbosity::Normal;
+    int jobs = 0;  // 0: one worker per core
+    // Unset fields: the workers' defaults; a fax settled with its colour and resolution.
+    PageOptions page;
     QString reportPath;  // empty: no report
     QString reportDir;   // empty: none; else the report goes to report-K.jsonl in it
     bool skipExisting = false;
@@ -24,7 +35,7 @@ struct BatchOptions {
 };
 
 // What the command line asks for: a batch to run, or text to print and an exit status
-// (the help on standard output with 0, a usage error on standard error with 2).
+// (the help or the version on standard output with 0, a usage error on standard error with 2).
 struct CommandLine {
     bool run = false;
     BatchOptions options;
@@ -37,3 +48,6 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 
 // The usage line printed under every usage error.
 QString UsageLine();
+
+// "quillmark-batch 1.0.0"
+QString VersionLine();

@@ -13,6 +13,24 @@ std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* err
     return std::nullopt;
 }
 
+std::optional<int> ParseMemoryLimitMb(const std::string& text, std::string* error)
+{
+    if (const auto megabytes = ParseWholeNumber(text, 64, 1048576))
+        return static_cast<int>(*megabytes);
+    *error = "QUILLMARK_MEMORY_LIMIT_MB is \"" + text +
+             "\"; expected whole megabytes from 64 to 1048576";
+    return std::nullopt;
+}
+
+std::optional<int> ParseEncoderThreads(const std::string& text, std::string* error)
+{
+    if (const auto threads = ParseWholeNumber(text, 1, 16))
+        return static_cast<int>(*threads);
+    *error =
+        "QUILLMARK_ENCODER_THREADS is \"" + text + "\"; expected a number of threads from 1 to 16";
+    return std::nullopt;
+}
+
 bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
 {
     const auto value = [](const char* name) -> std::optional<std::string> {
@@ -47,5 +65,14 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
         settings->timeout_seconds = *seconds;
         settings->timeout_given = true;
     }
+    if (const auto text = value("QUILLMARK_MEMORY_LIMIT_MB")) {
+        const auto megabytes = ParseMemoryLimitMb(*text, error);
+        if (!megabytes)
+            return false;
+        settings->memory_limit_mb = *megabytes;
+    }
+    if (const auto text = value("QUILLMARK_ENCODER_THREADS");
+        text && !ParseEncoderThreads(*text, error))
+        return false;
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "whole_number.h"
 
-const char kColorModesExpected[] = "\"color\", \"gray\" or \"bw\"";
+const char kColorModesExpected[] = "\"color\", \"gray\" (or \"grey\") or \"bw\"";
 const char kResolutionExpected[] =
     "dots per inch from 50 to 600, one value (\"300\") or horizontal x vertical (\"204x196\")";
 const char kFaxCodingsExpected[] = "\"g3\", \"g3-2d\" or \"g4\"";
@@ -24,7 +24,7 @@ std::optional<ColorMode> ParseColorMode(const std::string& text)
     const std::string value = Lower(text);
     if (value == "color")
         return ColorMode::Color;
-    if (value == "gray")
+    if (value == "gray" || value == "grey")
         return ColorMode::Gray;
     if (value == "bw")
         return ColorMode::BlackAndWhite;

@@ -28,7 +28,8 @@ struct PageOptions {
 
 // The text forms. Parsing takes any letter case and nothing else around the value; the names
 // are those parsing takes.
-std::optional<ColorMode> ParseColorMode(const std::string& text);  // "color", "gray", "bw"
+// "color", "gray" (or "grey"), "bw"
+std::optional<ColorMode> ParseColorMode(const std::string& text);
 const char* ColorModeName(ColorMode mode);
 // "300" or "204x196" (also "204X196"), each value from kMinDpi to kMaxDpi.
 std::optional<Resolution> ParseResolution(const std::string& text);
@@ -36,7 +37,7 @@ std::string ResolutionName(const Resolution& resolution);          // "300" for 
 std::optional<FaxCoding> ParseFaxCoding(const std::string& text);  // "g3", "g3-2d", "g4"
 const char* FaxCodingName(FaxCoding coding);
 
-// What each parser expects, for messages: `"color", "gray" or "bw"` and so on.
+// What each parser expects, for messages: `"color", "gray" (or "grey") or "bw"` and so on.
 extern const char kColorModesExpected[];
 extern const char kResolutionExpected[];
 extern const char kFaxCodingsExpected[];

@@ -57,8 +57,9 @@ TEST(ColorAndFaxText, NamesInAnyCaseAndBack)
 {
     EXPECT_EQ(ParseColorMode("color"), ColorMode::Color);
     EXPECT_EQ(ParseColorMode("Gray"), ColorMode::Gray);
+    EXPECT_EQ(ParseColorMode("Grey"), ColorMode::Gray) << "the window says \"Grey\"";
     EXPECT_EQ(ParseColorMode("BW"), ColorMode::BlackAndWhite);
-    for (const char* bad : {"colour", "grey", "mono", "rgb", "", " bw"})
+    for (const char* bad : {"colour", "greys", "mono", "rgb", "", " bw"})
         EXPECT_FALSE(ParseColorMode(bad)) << bad;
     for (ColorMode mode : {ColorMode::Color, ColorMode::Gray, ColorMode::BlackAndWhite})
         EXPECT_EQ(ParseColorMode(ColorModeName(mode)), mode);
@@ -83,7 +84,8 @@ TEST(EnvironmentSettings, ReadOrRefusedNamingTheVariable)
     };
     const Case cases[] = {
         {"QUILLMARK_RESOLUTION", "300dpi", "QUILLMARK_RESOLUTION is \"300dpi\"; expected dots"},
-        {"QUILLMARK_COLOR", "grey", "QUILLMARK_COLOR is \"grey\"; expected \"color\", \"gray\" or"},
+        {"QUILLMARK_COLOR", "greys",
+         "QUILLMARK_COLOR is \"greys\"; expected \"color\", \"gray\" (or"},
         {"QUILLMARK_FAX", "g5", "QUILLMARK_FAX is \"g5\"; expected \"g3\", \"g3-2d\" or \"g4\""},
         {"QUILLMARK_TIMEOUT_SECONDS", "0", "QUILLMARK_TIMEOUT_SECONDS is \"0\"; expected whole"},
         {"QUILLMARK_COLOR", "Gray", nullptr},
@@ -164,7 +166,7 @@ TEST(JobLine, CarriesThePageChoices)
     }
 
     const std::pair<std::vector<std::string>, const char*> bad[] = {
-        {{"convert", "a", "b", "grey", "0", "0"}, "the colour is \"grey\""},
+        {{"convert", "a", "b", "greys", "0", "0"}, "the colour is \"greys\""},
         {{"convert", "a", "b", "", "0", "0", "fine"}, "the fax coding is \"fine\""},
         {{"convert", "a", "b", "", "x", "0"}, ""},
         {{"result", "a", "b", "", "0", "0"}, ""},
