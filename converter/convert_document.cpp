@@ -38,24 +38,29 @@ int LibraryFaxCoding(FaxCoding coding)
 
 }  // namespace
 
+void ApplyPageOptions(const PageOptions& page, qm_image_options* options)
+{
+    if (page.resolution) {
+        options->x_dpi = page.resolution->x_dpi;
+        options->y_dpi = page.resolution->y_dpi;
+    }
+    if (page.color)
+        options->color_mode = LibraryColorMode(*page.color);
+    if (page.fax)
+        options->fax = LibraryFaxCoding(*page.fax);
+}
+
 qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page)
 {
     qm_image_options options;
     api.image_options_init(&options);
-    if (page.resolution) {
-        options.x_dpi = page.resolution->x_dpi;
-        options.y_dpi = page.resolution->y_dpi;
-    }
-    if (page.color)
-        options.color_mode = LibraryColorMode(*page.color);
-    if (page.fax)
-        options.fax = LibraryFaxCoding(*page.fax);
+    ApplyPageOptions(page, &options);
     return options;
 }
 
 int ConvertDocument(const DocumentLibraryApi& api, const std::string& input,
                     const std::string& output, const qm_image_options& options, bool close,
-                    qm_result* result, int* pages)
+                    qm_result* result, int* pages, const std::function<void(int pages)>& counted)
 {
     qm_document* document = nullptr;
     if (api.document_open(input.c_str(), &document, result) != QM_OK)
@@ -63,6 +68,8 @@ int ConvertDocument(const DocumentLibraryApi& api, const std::string& input,
     const int count = api.document_page_count(document);
     if (pages)
         *pages = count;
+    if (counted)
+        counted(count);
     api.document_save_pages(document, 0, count, output.c_str(), &options, result);
     if (close)
         api.document_close(document);

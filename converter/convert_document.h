@@ -1,21 +1,25 @@
 #pragma once
 // What the converter and the conversion worker share: one document through the library, the
 // image options it is rendered with, and what a failure is called.
+#include <functional>
 #include <string>
 
 #include "library_loader.h"
 #include "page_options.h"
 
-// The library's defaults with the page's choices over them: where PageOptions becomes the
-// library's plain C options.
+// The page's choices over `options`: where PageOptions becomes the library's plain C options.
+void ApplyPageOptions(const PageOptions& page, qm_image_options* options);
+// The library's defaults with the page's choices over them.
 qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page);
 
 // Opens input, renders all its pages into output, and closes the document when asked (a
 // process that ends next need not). Returns the library's status, with result filled; *pages
-// gets the page count once the document is open.
+// gets the page count once the document is open, and `counted` is told it before the pages
+// are rendered.
 int ConvertDocument(const DocumentLibraryApi& api, const std::string& input,
                     const std::string& output, const qm_image_options& options, bool close,
-                    qm_result* result, int* pages = nullptr);
+                    qm_result* result, int* pages = nullptr,
+                    const std::function<void(int pages)>& counted = nullptr);
 
 // The exit status for a status of the library.
 int ExitStatusFor(int library_status);

@@ -10,6 +10,8 @@
 //                      the job's PageOptions: color "", "color", "gray" or "bw"; dpi 0: the
 //                      worker's defaults; fax "" or absent: the worker's, else "g3", "g3-2d"
 //                      or "g4"
+//   worker -> driver   pages <count>                           the document in hand has these
+//                                                              pages, before they are rendered
 //   worker -> driver   progress                                the document in hand moved on
 //   worker -> driver   result <exit status> <pages> <resident KB> <retire> <message>
 //                      retire 1: the worker should be replaced before the next document
