@@ -80,11 +80,11 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
         return Refused(job.input, "fax output was asked for, but " + error);
     qm_result outcome {};
     WorkerJobBegins(job.input);
-    const int status =
-        ConvertDocument(*w.api, job.input, job.output, ImageOptionsFor(*w.api, page),
-                        /*close=*/true, &outcome, &result.pages, [&w](int pages) {
-                            w.channel->Send(worker_protocol::Line({"pages", std::to_string(pages)}));
-                        });
+    const int status = ConvertDocument(
+        *w.api, job.input, job.output, ImageOptionsFor(*w.api, page),
+        /*close=*/true, &outcome, &result.pages, [&w](int pages) {
+            w.channel->Send(worker_protocol::Line({"pages", std::to_string(pages)}));
+        });
     WorkerJobEnds();
     result.exit_status = ExitStatusFor(status);
     if (status != QM_OK)
