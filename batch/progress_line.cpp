@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -25,6 +26,21 @@ QString Rate(const BatchFigures& f)
     return f.seconds > 0 ? QString::number(f.pages / f.seconds, 'f', 1) : QStringLiteral("0.0");
 }
 
+void WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= n;
+    }
+}
+
 }  // namespace
 
 QString ProgressText(const BatchFigures& f)
@@ -36,13 +52,32 @@ QString ProgressText(const BatchFigures& f)
                        .arg(Rate(f));
     if (f.failed > 0)
         text += QStringLiteral(", %1 failed").arg(f.failed);
-    // Documents finished so far say how long the rest will take; skipped ones cost nothing and
-    // would make the guess too short.
-    const int worked = f.done - f.skipped;
-    if (worked > 0 && f.done < f.total)
-        text += QStringLiteral(", about %1 left")
-                    .arg(Duration(f.seconds / worked * (f.total - f.done)));
+    const double left = SecondsLeft(f);
+    if (left >= 0 && f.done < f.total)
+        text += QStringLiteral(", about %1 left").arg(Duration(left));
     return text;
+}
+
+double SecondsLeft(const BatchFigures& f)
+{
+    // Skipped documents cost nothing and failed ones make no pages: the rate and the pages per
+    // document come from the converted ones. Pages rendered by a document still in hand are
+    // not counted yet, so the rate is low while a long one is in hand, and its pages left
+    // shrink as its time grows; the guess moves either way.
+    if (f.converted == 0 || f.pages == 0 || f.seconds <= 0)
+        return -1;
+    const double rate = f.pages / f.seconds;
+    const double perWorker = rate / std::max(f.workers, 1);
+    const double pagesPerDocument = static_cast<double>(f.pages) / f.converted;
+    double pagesLeft = 0;
+    for (const InHandDocument& d : f.inHand) {
+        const double pages = d.pages > 0 ? d.pages : pagesPerDocument;
+        // At least a little of each: a document in hand is never done until it says so.
+        pagesLeft += std::max(pages - perWorker * d.seconds, std::min(pages, 0.5));
+    }
+    const int notStarted = std::max(f.total - f.done - static_cast<int>(f.inHand.size()), 0);
+    pagesLeft += pagesPerDocument * notStarted;
+    return pagesLeft / rate;
 }
 
 QString SummaryText(const BatchFigures& f)
@@ -55,7 +90,10 @@ QString SummaryText(const BatchFigures& f)
         .arg(QString::number(f.seconds, 'f', 1), Rate(f));
 }
 
-ProgressLine::ProgressLine(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) { clock_.start(); }
+ProgressLine::ProgressLine(int fd, bool draw) : fd_(fd), terminal_(draw && ::isatty(fd) == 1)
+{
+    clock_.start();
+}
 
 void ProgressLine::show(const BatchFigures& figures, bool now)
 {
@@ -80,24 +118,20 @@ void ProgressLine::print(const QString& line)
     write(bytes);
 }
 
-void ProgressLine::finish()
+void ProgressLine::printOut(const QString& line)
+{
+    takeAway();
+    lastDrawMs_ = -1000000;
+    WriteAll(STDOUT_FILENO, line.toUtf8() + '\n');
+}
+
+void ProgressLine::takeAway()
 {
     if (shown_)
         write("\r\x1b[K");
     shown_ = false;
 }
 
-void ProgressLine::write(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= n;
-    }
-}
+void ProgressLine::finish() { takeAway(); }
+
+void ProgressLine::write(const QByteArray& bytes) { WriteAll(fd_, bytes); }

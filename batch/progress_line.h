@@ -5,6 +5,13 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <vector>
+
+// A document a worker has in hand.
+struct InHandDocument {
+    int pages = 0;       // its page count once the worker knows it; 0 before
+    double seconds = 0;  // since the worker took it
+};
 
 struct BatchFigures {
     int done = 0;  // documents finished (converted, failed or skipped)
@@ -14,7 +21,14 @@ struct BatchFigures {
     int skipped = 0;
     qint64 pages = 0;    // pages of the converted documents
     double seconds = 0;  // since the batch started
+    int workers = 1;     // documents converted at once
+    std::vector<InHandDocument> inHand;
 };
+
+// Seconds until the batch is done, from the pages per second so far and the pages still to
+// come: those of the documents in hand that their workers have not got through yet, and as
+// many per document not yet started as the converted ones had. Negative: no guess yet.
+double SecondsLeft(const BatchFigures& figures);
 
 // "12/100 documents, 340 pages, 21.3 pages/s, about 1:05 left"
 QString ProgressText(const BatchFigures& figures);
@@ -24,8 +38,9 @@ QString SummaryText(const BatchFigures& figures);
 
 class ProgressLine {
 public:
-    // fd: where to write (standard error); the line is drawn only when fd is a terminal.
-    explicit ProgressLine(int fd);
+    // fd: where to write (standard error); the line is drawn only when `draw` and fd is a
+    // terminal.
+    explicit ProgressLine(int fd, bool draw = true);
 
     bool drawing() const { return terminal_; }
     // Redraws the line, at most a few times a second unless `now`.
@@ -33,11 +48,14 @@ public:
     // Writes a whole line of text; the progress line, if drawn, is taken away first and drawn
     // again by the next show().
     void print(const QString& line);
+    // The same for a line on standard output, which may share the terminal.
+    void printOut(const QString& line);
     // Takes the progress line away for good.
     void finish();
 
 private:
     void write(const QByteArray& bytes);
+    void takeAway();
 
     int fd_;
     bool terminal_;

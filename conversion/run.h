@@ -41,9 +41,9 @@ struct RunControl {
     bool closing = false;  // ... because the window closes: no closing message
 };
 
-// What a run reads and shows while it goes. The list and the save option are read as the run
-// goes: rows added meanwhile count for the bar, moved rows are converted in their new order,
-// and a changed save option applies to the documents that follow.
+// What a run reads and shows while it goes. The list is read as the run goes: rows added
+// meanwhile are converted by it too (the count grows), moved rows are converted in their new
+// order. The save option is read once, at Start.
 class RunView : public ProgressView {
 public:
     // The documents listed now, in list order.
@@ -68,8 +68,8 @@ public:
 struct RunParts {
     Settings& settings;  // "Workers" and "FailureReport"
     OutputChoices choices {};
-    // Where the converter (101) and its library (102) come from: the ones built into the
-    // program unless a test brings its own.
+    // Where the document library (102) and the worker (103) come from: the ones built into
+    // the program unless a test brings its own.
     std::function<QByteArray(int id)> payloads = LoadPayload;
     // The pause while documents are with the workers; nullptr: the real 100 ms one.
     RunClock* clock = nullptr;

@@ -85,6 +85,8 @@ public:
 
 signals:
     void jobStarted(const WorkerJob& job);
+    // The job in hand has this many pages, known before they are rendered.
+    void jobPages(const WorkerJob& job, int pages);
     void jobFinished(const WorkerJobResult& result);
 
 private:
@@ -110,6 +112,7 @@ private:
     std::deque<WorkerJob> queue_;
     bool stopped_ = false;
     int rootsGeneration_ = 0;  // grows whenever the folders given to new workers grow
+    bool sweptTemp_ = false;   // the folders of killed pools' workers are removed once
     QString startFailure_;     // why the last worker could not start
     int startFailureStatus_ = 0;
 };

@@ -1,89 +1,12 @@
 // The window's run from its buttons, with scripted dialogs and the fake worker: the page
 // choices, Stop, closing mid-run, list editing during a run, and the first start's folder.
-#include "form1_fixture.h"
 #include "output_choices.h"
-#include "private_folder.h"
-#include "run_fixture.h"
+#include "window_run_fixture.h"
 
-#include <QComboBox>
-#include <QDir>
 #include <QPushButton>
-#include <QThread>
-#include <QTreeWidget>
 #include <climits>
 
 namespace {
-
-// Waits until a worker has begun writing a TIFF in `folder`; the job reaches the worker only
-// as events run.
-bool WaitForPartialFile(const QString& folder)
-{
-    for (int k = 0; k < 500; ++k) {
-        QCoreApplication::processEvents();
-        if (!QDir(folder)
-                 .entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)
-                 .isEmpty())
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
-class WindowRun : public FormFixture {
-protected:
-    TempDir tmp;
-    QString token = tmp.file(QStringLiteral("token"));
-    ScriptedRunClock clock {token};
-    ScopedEnv temp {"TEMP", QFile::encodeName(tmp.mkdir(QStringLiteral("temp")))};
-    ScopedEnv log {"QM_FAKE_LOG", QFile::encodeName(tmp.file(QStringLiteral("log")))};
-    ScopedEnv jobs {"QM_FAKE_JOBS", QFile::encodeName(tmp.file(QStringLiteral("jobs")))};
-    QString out = tmp.mkdir(QStringLiteral("out"));
-
-    Form1& startWindow()
-    {
-        preset({{SettingKey::Workers, QStringLiteral("1")}, {SettingKey::Text1, out + u'/'}});
-        Form1& f = start();
-        f.setConversionParts(
-            [](int id) {
-                return id == kConverterPayload ? FakeConverterBytes()
-                       : id == kWorkerPayload  ? FakeWorkerBytes()
-                                               : QByteArray("library");
-            },
-            &clock);
-        return f;
-    }
-    // A document the fake worker holds until the clock releases it, then the script.
-    QString doc(const QString& relative, const QString& script = {})
-    {
-        return tmp.write(relative, (QStringLiteral("hold ") + token + u'\n' + script).toUtf8());
-    }
-    static void addRows(Form1& f, const QStringList& paths)
-    {
-        for (const QString& p : paths)
-            f.ListView1()->addTopLevelItem(new QTreeWidgetItem(QStringList {p}));
-    }
-    static void choose(QComboBox* combo, const QString& label)
-    {
-        const int index = combo->findText(label);
-        ASSERT_GE(index, 0) << label.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
-    QStringList jobLines() const
-    {
-        QFile f(tmp.file(QStringLiteral("jobs")));
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-    void expectNoRunLeftovers()
-    {
-        const QString folder = PrivateFolder::pathForUser();
-        for (const char* name : {"/Quillmark.exe", "/DocumentLibrary.dll", "/QuillmarkWorker.exe"})
-            EXPECT_FALSE(QFileInfo::exists(folder + QLatin1String(name))) << name;
-        const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
-    }
-};
 
 TEST_F(WindowRun, PageChoicesReachTheWorkerAndSurviveARestart)
 {
@@ -113,6 +36,28 @@ TEST_F(WindowRun, PageChoicesReachTheWorkerAndSurviveARestart)
     EXPECT_EQ(prompts.texts(QStringLiteral("message")),
               QStringList({QStringLiteral("Done."), QStringLiteral("Done.")}));
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/a.tiff")));
+}
+
+// Leaving a fax page type restores the resolution chosen before it, or the default after a
+// start with fax stored: fax resolutions have non-square pixels.
+TEST_F(WindowRun, LeavingFaxRestoresTheResolution)
+{
+    Form1& f = startWindow();
+    choose(f.Combo2(), QStringLiteral("300 dpi"));
+    choose(f.Combo1(), QStringLiteral("Fax (Group 3)"));
+    choose(f.Combo2(), QStringLiteral("204x98 normal"));
+    choose(f.Combo1(), QStringLiteral("Fax (Group 4)"));
+    EXPECT_EQ(f.Combo2()->currentText(), QStringLiteral("204x98 normal"));
+    choose(f.Combo1(), QStringLiteral("Grey"));
+    EXPECT_EQ(f.Combo2()->currentText(), QStringLiteral("300 dpi"));
+    EXPECT_EQ(stored(SettingKey::Resolution), QStringLiteral("300"));
+
+    choose(f.Combo1(), QStringLiteral("Fax (Group 4)"));
+    Form1& again = startWindow();
+    EXPECT_EQ(again.Combo2()->currentText(), QStringLiteral("204x196 fine"));
+    choose(again.Combo1(), QStringLiteral("Colour"));
+    EXPECT_EQ(again.Combo2()->currentText(), QStringLiteral("200 dpi"));
+    EXPECT_EQ(stored(SettingKey::Resolution), QStringLiteral("200"));
 }
 
 // Stop ends the document in hand without leaving any of its TIFF, starts no other, removes the
@@ -181,7 +126,7 @@ TEST_F(WindowRun, ClosingMidRunStopsTheRunCleanly)
 }
 
 // A folder scan that ends in the middle of a run leaves the run busy: the list cannot be
-// cleared under it, and every listed document is converted.
+// cleared under it, and every listed document is converted, the scan's included.
 TEST_F(WindowRun, AScanDuringARunLeavesTheRunBusy)
 {
     Form1& f = startWindow();
@@ -211,7 +156,9 @@ TEST_F(WindowRun, AScanDuringARunLeavesTheRunBusy)
     f.PushButton2()->click();
 
     EXPECT_TRUE(checked);
-    EXPECT_EQ(FakeLog(tmp.file(QStringLiteral("log"))), rows);
+    // The documents the scan added are converted by the run as well.
+    EXPECT_EQ(FakeLog(tmp.file(QStringLiteral("log"))),
+              rows + QStringList({more + QStringLiteral("/c.docx"), more + QStringLiteral("/d.odt")}));
     EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
     EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
     EXPECT_FALSE(f.pointer().busy());
