@@ -3,8 +3,11 @@
 // batch of 100,000 never sits in memory twice), skips what is up to date, and records every
 // document that finishes.
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <deque>
 #include <vector>
 
@@ -18,6 +21,7 @@ struct BatchItem {
     QString output;
     QString relativeFolder;  // the output's folder below OUTPUT_DIR
     QString note;            // why the output has another name than the plain one; else empty
+    QString reason;          // --skip-existing: why its TIFF is made again; else empty
 };
 
 struct BatchJobSettings {
@@ -26,6 +30,8 @@ struct BatchJobSettings {
     int yDpi = 0;
     QString fax;  // empty: no fax output
     bool skipExisting = false;
+    // --skip-existing: how a TIFF made with these settings says it was made (output_note.h).
+    QString outputNote;
 };
 
 class BatchRun : public QObject {
@@ -56,6 +62,8 @@ private:
     void stopPool(End why);
     void checkDone();
     void later(void (BatchRun::*step)());
+    // Hands the documents in hand to the tally; the timer's call also redraws the line.
+    void showInHand(bool redraw = false);
 
     std::vector<BatchItem> items_;
     BatchJobSettings settings_;
@@ -71,8 +79,25 @@ private:
     int engineFailuresInARow_ = 0;
     bool anyConverted_ = false;
     QString engineFailure_;
+    struct InHand {
+        int pages = 0;
+        QElapsedTimer clock;
+    };
+    QHash<qint64, InHand> inHand_;  // by job tag
+    QTimer inHandTimer_;            // the time left moves while no document finishes
 };
 
-// True when the TIFF exists as a file, was written after the document last changed and reads
-// back whole.
-bool OutputIsUpToDate(const QString& input, const QString& output);
+// What --skip-existing finds at a document's output.
+enum class ExistingOutput {
+    UpToDate,         // a file written after the document last changed, whole, made alike
+    Missing,          // nothing there, or not a file
+    Older,            // written before the document last changed
+    Incomplete,       // does not read back whole
+    SettingsChanged,  // made with other settings than outputNote
+};
+
+ExistingOutput CheckExistingOutput(const QString& input, const QString& output,
+                                   const QString& outputNote);
+
+// The report's "reason" for converting a document again; empty for UpToDate and Missing.
+QString ReasonText(ExistingOutput existing);

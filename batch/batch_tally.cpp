@@ -24,9 +24,12 @@ void BatchTally::record(const DocumentOutcome& outcome)
                                    .arg(outcome.pages == 1 ? QStringLiteral("page")
                                                            : QStringLiteral("pages"))
                                    .arg(QString::number(outcome.seconds, 'f', 1))
-                                   .arg(outcome.message.isEmpty()
-                                            ? QString()
-                                            : QStringLiteral("; ") + outcome.message));
+                                   .arg((outcome.reason.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral("; again: ") + outcome.reason) +
+                                        (outcome.message.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral("; ") + outcome.message)));
         break;
     case DocumentOutcome::Status::Skipped:
         ++figures_.skipped;
@@ -59,6 +62,14 @@ void BatchTally::say(const QString& line)
 }
 
 void BatchTally::error(const QString& line) { progress_.print(line); }
+
+void BatchTally::setInHand(int workers, std::vector<InHandDocument> inHand, bool redraw)
+{
+    figures_.workers = workers;
+    figures_.inHand = std::move(inHand);
+    if (redraw)
+        progress_.show(figures());
+}
 
 BatchFigures BatchTally::figures() const
 {
