@@ -57,6 +57,7 @@ void qm_image_options_init(qm_image_options* options)
     options->y_dpi = 200;
     options->color_mode = QM_COLOR_RGB;
     options->fax = QM_FAX_NONE;
+    options->bw_method = QM_BW_AUTO;
 }
 
 int qm_engine_run(qm_job job, void* user, qm_result* result)
