@@ -1,7 +1,10 @@
 // How much of a colour page's structure a black-and-white page keeps.
-// Structure: the colour page's edge pixels, where the lightness changes by at least kEdge (of
-// 255) between the pixels either side of it, across or down. Kept: an edge pixel with a black
-// pixel within one pixel of it in the black-and-white page.
+// Structure: the colour page's edge pixels: pixels with something drawn on them (darker than
+// paper, kPaper) where the lightness changes by at least kEdge (of 255) between the pixels
+// either side, across or down. (The paper just outside a line's soft edge is left out: a line
+// drawn one pixel wide is kept, although the paper beside its anti-aliased fringe lies two
+// pixels from it.) Kept: an edge pixel with a black pixel within one pixel of it in the
+// black-and-white page.
 // Prints per page: "page <n> <edges> <kept %>[ <differing %>]"; with a reference black-and-white
 // TIFF, differing is the share of pixels that differ between the two black-and-white pages, in %
 // of the reference's black pixels (for text pages: how far from the reference's glyphs).
@@ -16,6 +19,7 @@
 namespace {
 
 constexpr int kEdge = 32;
+constexpr int kPaper = 250;
 
 struct Gray {
     int width = 0, height = 0;
@@ -76,7 +80,7 @@ int main(int argc, char** argv)
             for (int x = 1; x + 1 < c.width; ++x) {
                 const int across = std::abs(c.at(x + 1, y) - c.at(x - 1, y));
                 const int down = std::abs(c.at(x, y + 1) - c.at(x, y - 1));
-                if (across < kEdge && down < kEdge)
+                if ((across < kEdge && down < kEdge) || c.at(x, y) >= kPaper)
                     continue;
                 ++edges;
                 bool near = false;

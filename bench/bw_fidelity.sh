@@ -4,12 +4,13 @@
 #
 # For every page of the shipped samples, corpus documents with tables, borders, shading, charts
 # and images, and a few text-only ones, at 200 dpi and at fax fine (204x196):
-#   edges   the colour page's edge pixels (the lightness changes by 32 of 255 or more across
-#           the pixel or down it; bench/bw_fidelity.cpp)
+#   edges   the colour page's edge pixels (something is drawn on the pixel, and the lightness
+#           changes by 32 of 255 or more across it or down it; bench/bw_fidelity.cpp)
 #   auto    share of them with a black pixel within one pixel in our default black and white
 #   thresh  the same for QUILLMARK_BW=threshold (the fixed threshold at mid-grey of before)
 #   gs      the same for Ghostscript's tiffg4 of LibreOffice's PDF, against Ghostscript's own
-#           colour rendering of that PDF (tiff24nc) at the same resolution
+#           colour rendering of that PDF at the same resolution (tiff24nc, anti-aliased as our
+#           engine paints: without it the colour page would have no soft edges to lose)
 #   differ  pixels that differ between auto and thresh, in % of thresh's black pixels (on
 #           text-only pages: how far our glyphs are from the threshold's)
 # Then per document the Group 4 sizes of auto and thresh, and at the end the totals, the pages
@@ -18,13 +19,18 @@
 # Targets: every page keeps at least as much as gs; auto at least as much as thresh; differ
 # near zero on text pages; Group 4 at most 1.5 times thresh; time at most 1.10 times thresh.
 #
-# Usage: bench/bw_fidelity.sh   (QM_BIN_DIR: folder of Quillmark.exe; ROUNDS, 3 by default;
-#        KEEP: a folder to keep the TIFFs in)
+# Usage: bench/bw_fidelity.sh   (QM_BIN_DIR: folder of Quillmark.exe; QM_CORPUS: the corpus
+#        folder, ../shared/corpus by default; ROUNDS, 3 by default; KEEP: a folder to keep the
+#        TIFFs in)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=${QM_BIN_DIR:-$top/build/bin}
 measure=$(dirname "$bin")/bench/bw_fidelity
-corpus=$top/../shared/corpus
+corpus=${QM_CORPUS:-}
+for candidate in "$top/../shared/corpus" "$top/../../shared/corpus"; do
+    [ -n "$corpus" ] || { [ -d "$candidate" ] && corpus=$candidate; }
+done
+[ -d "$corpus" ] || { echo "no corpus folder (set QM_CORPUS)" >&2; exit 2; }
 converter=$bin/Quillmark.exe
 rounds=${ROUNDS:-3}
 [ -x "$converter" ] || { echo "no converter at $converter (build first, or set QM_BIN_DIR)" >&2; exit 2; }
@@ -88,9 +94,10 @@ for res in 200x200 204x196; do
         pdf=$work/pdf/${name%.*}.pdf
         gs_ok=0
         if [ -f "$pdf" ]; then
-            gs -q -dNOPAUSE -dBATCH -dSAFER -r${res/x/x} -sDEVICE=tiff24nc -sCompression=lzw \
+            gs -q -dNOPAUSE -dBATCH -dSAFER -r$res -sDEVICE=tiff24nc -sCompression=lzw \
+                -dTextAlphaBits=4 -dGraphicsAlphaBits=4 \
                 -sOutputFile="$base-gs-colour.tiff" "$pdf" &&
-                gs -q -dNOPAUSE -dBATCH -dSAFER -r${res/x/x} -sDEVICE=tiffg4 \
+                gs -q -dNOPAUSE -dBATCH -dSAFER -r$res -sDEVICE=tiffg4 \
                     -sOutputFile="$base-gs.tiff" "$pdf" && gs_ok=1
         fi
         paste <("$measure" "$base-colour.tiff" "$base-auto.tiff" "$base-thresh.tiff") \

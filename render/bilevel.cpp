@@ -22,6 +22,7 @@ constexpr int kEdge = 48;
 // across or down, is black, however light.
 constexpr int kLine = 12;
 constexpr int kStrokeWidth = 14;
+constexpr int kWide = 1 << 20;
 // Two areas meet where a colour channel jumps by kStep from one pixel to the next while each
 // side is flat (channels within kFlat of the pixel beyond). When their lightness differs by less
 // than kEdge, nothing above marks the meeting, so the darker side (the left or upper one when
@@ -205,14 +206,17 @@ void AutoRows(const uint8_t* bgra, int width, int rows, const BilevelLayout& lay
     const int reach_x = std::max(2, (kStrokeWidth * layout.x_dpi + 100) / 200);
     const int reach_y = std::max(2, (kStrokeWidth * layout.y_dpi + 100) / 200);
     const int reach_xy = std::max(2, std::min(reach_x, reach_y) * 5 / 7);  // steps of 1.4 pixels
+    const int cell_x = std::max(2, (kCell * layout.x_dpi + 100) / 200);
+    const int cell_y = std::max(2, (kCell * layout.y_dpi + 100) / 200);
     const Direction directions[4] = {
         {1, 0, reach_x}, {0, 1, reach_y}, {1, 1, reach_xy}, {-1, 1, reach_xy}};
     // Inside an area no lighter pixel lies within reach before a pixel (to its left, above it,
     // above on the diagonals). The pixel before it on that line knows the same when it has the
     // same lightness, so the search is not repeated for every pixel of a fill: `open` holds, per
-    // direction and column, that lightness for the pixels of the row before (and, across, of
-    // the pixel to the left), or -1.
-    thread_local std::vector<int16_t> open[2][4];
+    // direction and column, the row and that lightness (row x 256 + lightness) for the pixels of
+    // the row before and of this row; an entry of any other row never matches, so nothing is
+    // cleared.
+    thread_local std::vector<int32_t> open[2][4];
     for (auto& row : open)
         for (auto& direction : row)
             direction.assign(static_cast<size_t>(width) + 2, -1);
@@ -224,8 +228,6 @@ void AutoRows(const uint8_t* bgra, int width, int rows, const BilevelLayout& lay
         std::memset(o, 0, out_row);
         auto& before_row = open[(y + 1) & 1];
         auto& this_row = open[y & 1];
-        for (auto& direction : this_row)
-            std::fill(direction.begin(), direction.end(), -1);
         if (!plane.inked[static_cast<size_t>(y)])
             continue;
         const uint8_t* up = plane.Row(y - 1);
@@ -245,6 +247,10 @@ void AutoRows(const uint8_t* bgra, int width, int rows, const BilevelLayout& lay
             if (l >= kPaper)
                 continue;
             const int at = x + layout.x_offset;
+            if (l < kInk) {  // black whatever surrounds it
+                SetBlack(o, at);
+                continue;
+            }
             int low = l, high = l;
             for (const uint8_t* r : {up, here, down})
                 for (int dx = -1; dx <= 1; ++dx) {
@@ -255,29 +261,39 @@ void AutoRows(const uint8_t* bgra, int width, int rows, const BilevelLayout& lay
             if (high - low >= kEdge) {
                 // Cut at the middle: the darker side is ink, the lighter side is screened as
                 // what lies beyond the edge, so anti-aliasing never gets a dot of its own.
-                black = 2 * l < high + low || high < dots[at % kCell];
+                black = 2 * l < high + low || high < dots[x % kCell];
             } else {
-                // A stroke or line at most the reach wide along one of the directions is ink,
-                // however light; an area wider than that every way is screened.
-                black = l < dots[at % kCell];
+                // The width of the darker band through the pixel along each direction, when
+                // at most the reach; kWide otherwise.
+                int band[4];
                 for (int k = 0; k < 4; ++k) {
                     const Direction& d = directions[k];
                     const auto along = [&](int step) {
                         return value(x + step * d.dx, y + step * d.dy);
                     };
                     // Columns are stored one to the right, so that x - 1 is never before them.
-                    const int known = k == 0 ? this_row[0][static_cast<size_t>(x)]
-                                             : before_row[k][static_cast<size_t>(x + 1 - d.dx)];
-                    const int before =
-                        known == l ? d.reach + 1 : LighterWithin(l, d.reach, -1, along);
+                    const bool known = k == 0 ? this_row[0][static_cast<size_t>(x)] == y * 256 + l
+                                              : before_row[k][static_cast<size_t>(x + 1 - d.dx)] ==
+                                                    (y - 1) * 256 + l;
+                    const int before = known ? d.reach + 1 : LighterWithin(l, d.reach, -1, along);
+                    band[k] = kWide;
                     if (before > d.reach) {
-                        this_row[k][static_cast<size_t>(x + 1)] = static_cast<int16_t>(l);
+                        this_row[k][static_cast<size_t>(x + 1)] = y * 256 + l;
                         continue;
                     }
-                    if (!black &&
-                        before + LighterWithin(l, d.reach + 1 - before, 1, along) <= d.reach + 1)
-                        black = true;
+                    const int width_along =
+                        before + LighterWithin(l, d.reach + 1 - before, 1, along) - 1;
+                    if (width_along <= d.reach)
+                        band[k] = width_along;
                 }
+                // A stroke or line (narrow across or down, or, at the joints of a heading's
+                // letters, along both diagonals) is ink, however light. A small block narrow
+                // both ways but a screen cell or more each way (a chart's legend key) is an
+                // area, screened as the series it stands for; so is anything wider.
+                const bool block =
+                    band[0] >= cell_x && band[0] < kWide && band[1] >= cell_y && band[1] < kWide;
+                black = l < dots[x % kCell] || (!block && (band[0] < kWide || band[1] < kWide ||
+                                                           (band[2] < kWide && band[3] < kWide)));
                 black = black || OnColourMeeting(bgra, plane, x, y);
             }
             if (black)
@@ -300,7 +316,7 @@ void DitherRows(const uint8_t* bgra, int width, int rows, const BilevelLayout& l
                 return;
             for (int x = from; x < to; ++x) {
                 const int at = x + layout.x_offset;
-                if (PixelLuma(p + 4 * x) < dots[at % kCell])
+                if (PixelLuma(p + 4 * x) < dots[x % kCell])
                     SetBlack(o, at);
             }
         });

@@ -33,7 +33,8 @@ struct BilevelLayout {
 
 // Converts rows of the engine's premultiplied BGRA (composited over white paper) into 1-bit rows
 // (MinIsWhite: a set bit is black; padded to whole bytes; the rows are overwritten) with white
-// paper around the painting. method: enum qm_bw_method. Beyond the given rows, the first and
+// paper around the painting. The screen is tied to the painting, so a page placed on a wider
+// line is the plain page moved. method: enum qm_bw_method. Beyond the given rows, the first and
 // last count as repeated (a band of a page sees no further); beyond their ends lies paper.
 void BgraToBilevel(const uint8_t* bgra, int width, int rows, int method,
                    const BilevelLayout& layout, uint8_t* out);
