@@ -387,8 +387,12 @@ void Form1::setConversionParts(std::function<QByteArray(int id)> payloads, RunCl
 void Form1::PushButton1_Click() { ::PushButton1_Click(context_, *listView1_); }
 void Form1::PushButton2_Click()
 {
-    // While a run works, the button is its Stop.
+    // While the documents are with the workers the button is their Stop. Any other press
+    // during a run does nothing: one queued before the button turned into Stop (an impatient
+    // second press, or one made while a refusal was on its way) must not stop the run.
     if (ConversionBusy) {
+        if (!runWorking_)
+            return;
         runControl_.stop = true;
         pushButton2_->setText(QStringLiteral("Stopping..."));
         pushButton2_->setEnabled(false);
@@ -400,12 +404,15 @@ void Form1::PushButton2_Click()
                           [this](bool working) { showRunWorking(working); }});
     RunConversion(view, {context_.settings, ReadOutputChoices(context_.settings), runPayloads_,
                          runClock_, &runControl_});
+    // Whatever way the run ended, the button is Start again.
+    showRunWorking(false);
     if (closeAfterRun_)
         Form_Unload();
 }
 
 void Form1::showRunWorking(bool working)
 {
+    runWorking_ = working;
     pushButton2_->setText(working ? QStringLiteral("Stop")
                                   : QStringLiteral("Start Saving As TIFF"));
     pushButton2_->setEnabled(true);
@@ -459,6 +466,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (watched == listView1_ || watched == listView1_->viewport())
         return listEvent(watched, event) || QWidget::eventFilter(watched, event);
 
+    // The second press of a double-click on Start would otherwise be Stop at once; a
+    // double-click counts as one press.
+    if (watched == pushButton2_ && event->type() == QEvent::MouseButtonDblClick)
+        return true;
     if (event->type() == QEvent::MouseMove) {
         auto* widget = static_cast<QWidget*>(watched);
         if (qobject_cast<QPushButton*>(widget)) {

@@ -134,6 +134,8 @@ private:
     std::function<QByteArray(int id)> runPayloads_ = LoadPayload;
     RunClock* runClock_ = nullptr;
     RunControl runControl_;
+    // The documents are with the workers: Start reads Stop.
+    bool runWorking_ = false;
     // The window was closed during a run: the run stops, and the program ends after it.
     bool closeAfterRun_ = false;
 };

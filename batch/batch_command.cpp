@@ -150,7 +150,7 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
     pool.writeRoots = {options.outputDir};
     QString reportPath = options.reportPath;
     if (!options.reportDir.isEmpty()) {
-        if (!MakeOutputRoot(options.reportDir, &error)) {
+        if (!MakeOutputRoot(options.reportDir, &error, QStringLiteral("report folder"))) {
             Say(error);
             return kExitStatusUsage;
         }

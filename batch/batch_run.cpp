@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "output_folders.h"
 #include "stop_signals.h"
+#include "tiff_check.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ bool OutputIsUpToDate(const QString& input, const QString& output)
         return false;
     if (::stat(QFile::encodeName(input).constData(), &in) != 0)
         return false;
-    return Newer(out.st_mtim, in.st_mtim);
+    // A file cut short (a full disk, a copy stopped half-way) is newer too, and not done.
+    return Newer(out.st_mtim, in.st_mtim) && TiffReadsBackWhole(output);
 }
 
 BatchRun::BatchRun(std::vector<BatchItem> items, BatchJobSettings settings,

@@ -73,5 +73,6 @@ private:
     QString engineFailure_;
 };
 
-// True when the TIFF exists as a file and was written after the document last changed.
+// True when the TIFF exists as a file, was written after the document last changed and reads
+// back whole.
 bool OutputIsUpToDate(const QString& input, const QString& output);

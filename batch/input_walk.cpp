@@ -1,10 +1,13 @@
 #include "input_walk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QFile>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -37,6 +40,7 @@ QByteArray Join(const QByteArray& folder, const QByteArray& name)
 
 struct Entry {
     QByteArray name;
+    bool isLink = false;
     bool statOk = false;
     int statError = 0;
     struct stat st {};
@@ -59,6 +63,9 @@ public:
         }
         if (S_ISDIR(st.st_mode)) {
             hiddenDocuments_ = 0;
+            char* real = ::realpath(path.constData(), nullptr);
+            root_ = real ? QByteArray(real) : path;
+            ::free(real);
             Folder(path, QByteArray(), st);
             if (hiddenDocuments_ > 0)
                 result.notes.append(QStringLiteral("left out %1 hidden document(s) (names "
@@ -67,7 +74,7 @@ public:
                                         .arg(Printable(path)));
         } else if (S_ISREG(st.st_mode)) {
             const qsizetype slash = path.lastIndexOf('/');
-            Document(path, QByteArray(), slash < 0 ? path : path.mid(slash + 1));
+            Document(path, QByteArray(), slash < 0 ? path : path.mid(slash + 1), st);
         } else {
             Problem(
                 path,
@@ -83,8 +90,18 @@ private:
             {QFile::decodeName(path), message, QString::fromUtf8(relativePath)});
     }
 
-    void Document(const QByteArray& path, const QByteArray& relativeFolder, const QByteArray& name)
+    void Document(const QByteArray& path, const QByteArray& relativeFolder, const QByteArray& name,
+                  const struct stat& st)
     {
+        // The same file named twice (an INPUT inside a folder also given, a hard link) is
+        // converted once, under its first name.
+        const auto seen = documents_.emplace(std::make_pair(st.st_dev, st.st_ino), path);
+        if (!seen.second) {
+            result.notes.append(QStringLiteral("\"%1\" is the same file as \"%2\"; it is "
+                                               "converted once")
+                                    .arg(Printable(path), Printable(seen.first->second)));
+            return;
+        }
         if (!IsUtf8(path)) {
             Problem(path,
                     QStringLiteral("the name of \"%1\" is not valid UTF-8; rename it to "
@@ -128,6 +145,9 @@ private:
             e.name = QByteArray(d->d_name);
             if (e.name == "." || e.name == "..")
                 continue;
+            struct stat own {};
+            e.isLink = ::fstatat(::dirfd(dir), d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISLNK(own.st_mode);
             e.statOk = ::fstatat(::dirfd(dir), d->d_name, &e.st, 0) == 0;  // follows links
             e.statError = e.statOk ? 0 : errno;
             entries.push_back(std::move(e));
@@ -153,11 +173,21 @@ private:
                             QStringLiteral("cannot read \"%1\": %2")
                                 .arg(Printable(child), ErrorText(e.statError)),
                             childRelative);
+            } else if (!S_ISDIR(e.st.st_mode) && !document) {
+                continue;
+            } else if (e.isLink && !Inside(child)) {
+                // An archive unpacked into the input may carry links to anywhere: what they
+                // lead to is not part of the input.
+                Problem(child,
+                        QStringLiteral("\"%1\" is a link that leads out of \"%2\"; it was not "
+                                       "followed")
+                            .arg(Printable(child), Printable(root_)),
+                        childRelative);
             } else if (S_ISDIR(e.st.st_mode)) {
                 Folder(child, childRelative, e.st);
             } else if (document) {
                 if (S_ISREG(e.st.st_mode))
-                    Document(child, relative, e.name);
+                    Document(child, relative, e.name, e.st);
                 else
                     Problem(child,
                             QStringLiteral("\"%1\" is not a regular file").arg(Printable(child)),
@@ -166,7 +196,20 @@ private:
         }
     }
 
+    // Whether a link's target lies inside the INPUT folder being walked.
+    bool Inside(const QByteArray& link) const
+    {
+        char* real = ::realpath(link.constData(), nullptr);
+        if (!real)
+            return false;
+        const QByteArray target(real);
+        ::free(real);
+        return target == root_ || target.startsWith(root_.endsWith('/') ? root_ : root_ + '/');
+    }
+
     std::set<std::pair<dev_t, ino_t>> walked_;
+    std::map<std::pair<dev_t, ino_t>, QByteArray> documents_;  // -> the first name seen
+    QByteArray root_;  // the INPUT folder being walked, links resolved
     int hiddenDocuments_ = 0;
 };
 

@@ -5,9 +5,10 @@
 // gives the same list (the output names of clashing documents depend on it).
 //
 // Names beginning with "." are left out of folders (hidden files and folders, the temporary
-// files of writers), and counted in a note. Every folder is walked once, even when links lead
-// to it again, so a loop of links ends. What cannot be read is a problem, never skipped in
-// silence.
+// files of writers), and counted in a note. Links are followed only within their INPUT folder:
+// one that leads out of it is a problem, not followed. Every folder is walked once, even when
+// links lead to it again, so a loop of links ends, and every file is taken once, however many
+// names lead to it. What cannot be read is a problem, never skipped in silence.
 
 #include <QString>
 #include <QStringList>

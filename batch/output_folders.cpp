@@ -15,7 +15,7 @@ QString ErrorText(int error) { return QString::fromStdString(qm::ErrnoText(error
 
 }  // namespace
 
-bool MakeOutputRoot(const QString& outputDir, QString* error)
+bool MakeOutputRoot(const QString& outputDir, QString* error, const QString& role)
 {
     const QByteArray path = QFile::encodeName(outputDir);
     for (qsizetype end = 1; end <= path.size(); ++end) {
@@ -24,14 +24,14 @@ bool MakeOutputRoot(const QString& outputDir, QString* error)
         const QByteArray prefix = path.left(end);
         if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST) {
             const int reason = errno;
-            *error = QStringLiteral("cannot create the output folder \"%1\": %2")
-                         .arg(QFile::decodeName(prefix), ErrorText(reason));
+            *error = QStringLiteral("cannot create the %1 \"%2\": %3")
+                         .arg(role, QFile::decodeName(prefix), ErrorText(reason));
             return false;
         }
     }
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = QStringLiteral("the output folder \"%1\" is not a folder").arg(outputDir);
+        *error = QStringLiteral("the %1 \"%2\" is not a folder").arg(role, outputDir);
         return false;
     }
     return true;

@@ -5,8 +5,9 @@
 #include <QSet>
 #include <QString>
 
-// OUTPUT_DIR and its missing parents, like "mkdir -p".
-bool MakeOutputRoot(const QString& outputDir, QString* error);
+// OUTPUT_DIR and its missing parents, like "mkdir -p". `role` names the folder in *error.
+bool MakeOutputRoot(const QString& outputDir, QString* error,
+                    const QString& role = QStringLiteral("output folder"));
 
 class OutputFolders {
 public:

@@ -1,12 +1,16 @@
 #include "report_merge.h"
 
+#include "shard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <limits>
 #include <map>
 #include <set>
 
@@ -17,6 +21,49 @@ struct DocumentState {
     QString message;
     qint64 pages = 0;  // of its latest conversion
 };
+
+// A line longer than this is not one the batch wrote (a path and a one-line message); it is
+// refused rather than read into memory whole.
+constexpr qint64 kMaxLineBytes = 1 << 20;
+// Problems named one by one per file, and missing shards named; the rest are counted.
+constexpr int kNamedProblemsPerFile = 20;
+constexpr int kNamedMissingShards = 10;
+
+// "K/N" as the batch writes it: 0 <= K < N <= kMaxShards, digits only.
+bool ParseShardLabel(const QString& label, int* index, int* count)
+{
+    static const QRegularExpression form(QStringLiteral("^(0|[1-9]\\d{0,6})/([1-9]\\d{0,6})$"));
+    const QRegularExpressionMatch match = form.match(label);
+    if (!match.hasMatch())
+        return false;
+    *index = match.captured(1).toInt();
+    *count = match.captured(2).toInt();
+    return *count <= kMaxShards && *index < *count;
+}
+
+// A page count as the batch writes it: a whole number from 0 to what a document can have.
+bool ValidPages(const QJsonValue& value, qint64* pages)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= std::numeric_limits<int>::max()) ||
+        number != static_cast<double>(static_cast<qint64>(number)))
+        return false;
+    *pages = static_cast<qint64>(number);
+    return true;
+}
+
+// A value of a line for a message, cut short.
+QString ValueText(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return QStringLiteral("no");
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    const QByteArray json = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2)).left(40);
+}
 
 }  // namespace
 
@@ -35,18 +82,29 @@ MergeOutcome MergeReports(const QString& dir)
         merged.exitStatus = 2;
         return merged;
     }
-    static const QRegularExpression reportName(QStringLiteral("^report-(\\d{1,7})\\.jsonl$"));
+    // Shard K writes report-K.jsonl, K without leading zeros: any other name of that form
+    // (report-01.jsonl beside report-1.jsonl) is a file the merge cannot place, never one of
+    // two read as the same shard.
+    static const QRegularExpression reportName(QStringLiteral("^report-(0|[1-9]\\d{0,6})\\.jsonl$"));
     std::map<int, QString> files;  // shard -> file, in shard order
     for (const QString& name : folder.entryList({QStringLiteral("report-*.jsonl")}, QDir::Files)) {
         const QRegularExpressionMatch match = reportName.match(name);
-        if (match.hasMatch())
-            files.emplace(match.captured(1).toInt(), folder.filePath(name));
+        const int shard = match.hasMatch() ? match.captured(1).toInt() : -1;
+        if (shard < 0 || shard >= kMaxShards) {
+            problem(QStringLiteral("\"%1\" is not the name of a shard's report (report-K.jsonl, "
+                                   "K from 0 to %2 without leading zeros); it was not merged: "
+                                   "rename or remove it")
+                        .arg(folder.filePath(name))
+                        .arg(kMaxShards - 1));
+            continue;
+        }
+        files.emplace(shard, folder.filePath(name));
     }
     if (files.empty()) {
-        merged.err = QStringLiteral(
-                         "quillmark-batch: no report-K.jsonl in \"%1\"; the shards "
-                         "write them with --report-dir\n")
-                         .arg(dir);
+        merged.err += QStringLiteral(
+                          "quillmark-batch: no report-K.jsonl in \"%1\"; the shards "
+                          "write them with --report-dir\n")
+                          .arg(dir);
         merged.exitStatus = 2;
         return merged;
     }
@@ -62,8 +120,23 @@ MergeOutcome MergeReports(const QString& dir)
             continue;
         }
         qint64 number = 0;
-        for (const QByteArray& line : file.readAll().split('\n')) {
+        int fileProblems = 0;
+        const auto lineProblem = [&](const QString& text) {
+            if (++fileProblems <= kNamedProblemsPerFile)
+                problem(QStringLiteral("line %1 of \"%2\" %3").arg(number).arg(path, text));
+        };
+        while (!file.atEnd()) {
             ++number;
+            QByteArray line = file.readLine(kMaxLineBytes + 1);
+            if (line.endsWith('\n')) {
+                line.chop(1);
+            } else if (line.size() >= kMaxLineBytes) {
+                lineProblem(QStringLiteral("is longer than %1 bytes: not a document's line")
+                                .arg(kMaxLineBytes));
+                while (!file.atEnd() && !file.readLine(kMaxLineBytes + 1).endsWith('\n')) {
+                }
+                continue;
+            }
             if (line.isEmpty())
                 continue;
             const QJsonObject object = QJsonDocument::fromJson(line).object();
@@ -72,21 +145,34 @@ MergeOutcome MergeReports(const QString& dir)
             if (input.isEmpty() ||
                 (status != QStringLiteral("converted") && status != QStringLiteral("skipped") &&
                  status != QStringLiteral("failed"))) {
-                problem(QStringLiteral("line %1 of \"%2\" is not a document's line")
-                            .arg(number)
-                            .arg(path));
+                lineProblem(QStringLiteral("is not a document's line"));
                 continue;
             }
-            ++lines;
-            const QString label = object.value(QStringLiteral("shard")).toString();
-            if (!label.isEmpty()) {
-                const qsizetype slash = label.indexOf(u'/');
-                if (label.left(slash).toInt() != shard)
-                    problem(QStringLiteral("line %1 of \"%2\" is from shard %3")
-                                .arg(number)
-                                .arg(path, label));
-                counts.insert(label.mid(slash + 1).toInt());
+            qint64 linePages = 0;
+            if (!ValidPages(object.value(QStringLiteral("pages")), &linePages)) {
+                lineProblem(QStringLiteral("gives %1 pages; expected a whole number from 0 to %2")
+                                .arg(ValueText(object.value(QStringLiteral("pages"))))
+                                .arg(std::numeric_limits<int>::max()));
+                continue;
             }
+            const QJsonValue labelValue = object.value(QStringLiteral("shard"));
+            if (!labelValue.isUndefined()) {
+                const QString label = labelValue.toString();
+                int index = 0, count = 0;
+                if (!ParseShardLabel(label, &index, &count)) {
+                    lineProblem(QStringLiteral("gives the shard \"%1\"; expected K/N with K from "
+                                               "0 to N - 1 and N from 1 to %2")
+                                    .arg(label.left(40))
+                                    .arg(kMaxShards));
+                    continue;
+                }
+                if (index != shard) {
+                    lineProblem(QStringLiteral("is from shard %1").arg(label));
+                    continue;
+                }
+                counts.insert(count);
+            }
+            ++lines;
             auto it = documents.find(input);
             if (it == documents.end()) {
                 order << input;
@@ -95,8 +181,12 @@ MergeOutcome MergeReports(const QString& dir)
             it->status = status;
             it->message = object.value(QStringLiteral("message")).toString();
             if (status == QStringLiteral("converted"))
-                it->pages = object.value(QStringLiteral("pages")).toInteger();
+                it->pages = linePages;
         }
+        if (fileProblems > kNamedProblemsPerFile)
+            problem(QStringLiteral("%1 more lines of \"%2\" are not a document's line")
+                        .arg(fileProblems - kNamedProblemsPerFile)
+                        .arg(path));
     }
 
     if (counts.size() > 1) {
@@ -108,11 +198,15 @@ MergeOutcome MergeReports(const QString& dir)
                     .arg(values.join(QStringLiteral(", "))));
     }
     const int shardCount = counts.empty() ? 0 : *counts.rbegin();
+    // Both bounded by kMaxShards; only the first few missing ones are named.
     QStringList missing;
+    int missingCount = 0;
     for (int k = 0; k < std::max(shardCount, files.rbegin()->first + 1); ++k)
-        if (!files.count(k))
+        if (!files.count(k) && ++missingCount <= kNamedMissingShards)
             missing << QStringLiteral("report-%1.jsonl").arg(k);
-    if (!missing.isEmpty())
+    if (missingCount > kNamedMissingShards)
+        missing << QStringLiteral("%1 more").arg(missingCount - kNamedMissingShards);
+    if (missingCount > 0)
         problem(QStringLiteral("no %1 in \"%2\": those shards have not run, or wrote no report")
                     .arg(missing.join(QStringLiteral(", ")), dir));
 

@@ -130,10 +130,12 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     qputenv("TEMP", QFile::encodeName(work.filePath(QStringLiteral("temp"))));
     QDir().mkpath(work.filePath(QStringLiteral("temp")));
+    // The bare converter: the one given, else this build's (build/bin beside build/bench).
+    if (converterFile.isEmpty())
+        converterFile =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Quillmark.exe");
     QByteArray converterBytes;
-    if (converterFile.isEmpty()) {
-        converterBytes = LoadPayload(kConverterPayload);
-    } else {
+    {
         QFile f(converterFile);
         if (!f.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(converterFile));
@@ -143,11 +145,7 @@ int main(int argc, char** argv)
     }
     const QByteArray libraryBytes = LoadPayload(kLibraryPayload);
     const QByteArray workerBytes = LoadPayload(kWorkerPayload);
-    auto payloads = [&](int id) {
-        return id == kConverterPayload ? converterBytes
-               : id == kWorkerPayload  ? workerBytes
-                                       : libraryBytes;
-    };
+    auto payloads = [&](int id) { return id == kWorkerPayload ? workerBytes : libraryBytes; };
 
     // The bare converter lives in a folder of its own, written once.
     const QString bareFolder = work.filePath(QStringLiteral("bare"));
@@ -254,9 +252,7 @@ int main(int argc, char** argv)
     const double bare = Median(bareTotals);
     const double run = Median(runTotals);
     std::printf("%d documents (%s), %d rounds, medians:\n", count,
-                qPrintable(QFileInfo(converterFile.isEmpty() ? QStringLiteral("Quillmark.exe")
-                                                             : converterFile)
-                               .fileName()),
+                qPrintable(QFileInfo(converterFile).fileName()),
                 rounds);
     std::printf("  sum of bare converter runs  %8.3f s  (%.1f ms per document)\n", bare,
                 bare * 1000 / count);

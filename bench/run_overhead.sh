@@ -14,7 +14,7 @@ what=${2:-50}
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" --target run_overhead_bench quillmark_batch >/dev/null
+cmake --build "$build" --target run_overhead_bench quillmark_batch quillmark_exe >/dev/null
 
 if [[ -d $what ]]; then
   "$build/bench/run_overhead_bench" --folder "$what" --rounds "$rounds" --batch "$build/bin/quillmark-batch"

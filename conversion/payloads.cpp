@@ -4,7 +4,6 @@
 
 #ifdef QM_HAVE_PAYLOADS
 extern "C" {
-extern const char qm_custom_101_begin[], qm_custom_101_end[];
 extern const char qm_custom_102_begin[], qm_custom_102_end[];
 extern const char qm_custom_103_begin[], qm_custom_103_end[];
 }
@@ -13,8 +12,6 @@ extern const char qm_custom_103_begin[], qm_custom_103_end[];
 QString PayloadFileName(int id)
 {
     switch (id) {
-    case kConverterPayload:
-        return QStringLiteral("Quillmark.exe");
     case kLibraryPayload:
         return QStringLiteral("DocumentLibrary.dll");
     case kWorkerPayload:
@@ -29,10 +26,7 @@ QByteArray LoadPayload(int id)
     const char* begin = nullptr;
     const char* end = nullptr;
 #ifdef QM_HAVE_PAYLOADS
-    if (id == kConverterPayload) {
-        begin = qm_custom_101_begin;
-        end = qm_custom_101_end;
-    } else if (id == kLibraryPayload) {
+    if (id == kLibraryPayload) {
         begin = qm_custom_102_begin;
         end = qm_custom_102_end;
     } else if (id == kWorkerPayload) {
@@ -42,7 +36,7 @@ QByteArray LoadPayload(int id)
 #endif
     if (!begin || end <= begin)
         throw StepError(QStringLiteral("This program was built without %1 (resource %2 of type "
-                                       "CUSTOM); build the converter and the document library "
+                                       "CUSTOM); build the worker and the document library "
                                        "together with it.")
                             .arg(PayloadFileName(id).isEmpty() ? QStringLiteral("that file")
                                                                : PayloadFileName(id))

@@ -1,12 +1,12 @@
 #pragma once
-// The files this program carries inside itself, of the resource type "CUSTOM": 101 the
-// converter, 102 the document library it loads from its own folder, 103 the conversion
-// worker, which loads the same library and converts many documents with one engine.
+// The files this program carries inside itself, of the resource type "CUSTOM": 102 the
+// document library, 103 the conversion worker, which loads the library from its own folder
+// and converts many documents with one engine. The converter for scripts (101) is installed
+// beside them but not carried: the run never starts it.
 
 #include <QByteArray>
 #include <QString>
 
-inline constexpr int kConverterPayload = 101;
 inline constexpr int kLibraryPayload = 102;
 inline constexpr int kWorkerPayload = 103;
 

@@ -37,11 +37,6 @@ int ShownValue(double value)
     return static_cast<int>(std::clamp(RoundHalfEven(value), 0.0, 100.0));
 }
 
-QString RestoredText(const QString& progressText)
-{
-    return progressText.isEmpty() ? QStringLiteral("Progress Bar") : progressText;
-}
-
 QString WaitingText(const QString& progressText, qint64 seconds)
 {
     QString text = progressText;

@@ -1,5 +1,5 @@
 #pragma once
-// What the process runner shows on the progress bar while a child runs long: from poll 50 on
+// What the run shows on the progress bar while nothing has moved for long: from poll 50 on
 // the bar's text gains a "Please wait.. N" counter, and every 150 polls its value moves forward
 // by a step, up to a limit.
 
@@ -25,9 +25,6 @@ PollDisplay DisplayAtPoll(qint32 pollCount, const QString& progressText, qint32 
 
 // A value as the bar shows it: rounded, and kept within the bar's range 0 to 100.
 int ShownValue(double value);
-
-// The text the bar gets back when the child has ended.
-QString RestoredText(const QString& progressText);
 
 // The bar's text while a document of the run takes long: its text, ", " unless empty, and
 // "Please wait.. N s" with the seconds it has waited.

@@ -99,7 +99,7 @@ QString WriteReport(const QString& path, const QString& message, const QString& 
     return file.errorString();
 }
 
-// One run that got past its refusals: the converter and the workers prepared, each document
+// One run that got past its refusals: the workers prepared, each document
 // sent to them, their results collected, and the closing message. The numbers are the error
 // trap's steps.
 class ConversionRun {
@@ -148,32 +148,20 @@ public:
 private:
     bool stopAsked() const { return parts_.control && parts_.control->stop; }
 
-    // The converter, its library and the worker, written into the private folder. Busy from
-    // here until the documents are back: list editing waits for the run, whatever a scan that
-    // ends meanwhile does to the pointer.
+    // The worker and its library, written into the private folder. Busy from here until the
+    // documents are back: list editing waits for the run, whatever a scan that ends meanwhile
+    // does to the pointer.
     void prepareConverter()
     {
         QByteArray payload;
         bool payloadLoaded = false;
-        bool converterPlaced = false;
         bool libraryPlaced = false;
         bool workerPlaced = false;
         trap_.step(110, [&] {
             busyHold_.emplace(view_.busyState());
             view_.setWorking(true);
         });
-        trap_.step(112, [&] {
-            payload = parts_.payloads(kConverterPayload);
-            payloadLoaded = true;
-        });
-        trap_.step(114, [&] {
-            folder_.open(LetEventsRun);
-            if (payloadLoaded) {
-                folder_.place(PayloadFileName(kConverterPayload), payload, true);
-                converterPlaced = true;
-            }
-        });
-        payloadLoaded = false;
+        trap_.step(114, [&] { folder_.open(LetEventsRun); });
         trap_.step(116, [&] {
             payload = parts_.payloads(kLibraryPayload);
             payloadLoaded = true;
@@ -192,18 +180,15 @@ private:
                 workerPlaced = true;
             }
         });
-        converterReady_ = converterPlaced && libraryPlaced && workerPlaced;
+        converterReady_ = libraryPlaced && workerPlaced;
     }
 
-    // Another window's run may still start the converter from the same folder: the last run to
+    // Another window's run may still start workers from the same folder: the last run to
     // finish removes the files. No lock of the folder outlives the run's use of it: another
     // window's run waits for none while the closing message waits for the user.
     void removeConverter()
     {
         if (folder_.isOpen() && folder_.onlyUser()) {
-            trap_.step(152, [&] {
-                DeleteFileQuietly(folder_.filePath(PayloadFileName(kConverterPayload)));
-            });
             trap_.step(154, [&] {
                 DeleteFileQuietly(folder_.filePath(PayloadFileName(kLibraryPayload)));
             });

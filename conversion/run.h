@@ -68,8 +68,8 @@ public:
 struct RunParts {
     Settings& settings;  // "Workers" and "FailureReport"
     OutputChoices choices {};
-    // Where the converter (101) and its library (102) come from: the ones built into the
-    // program unless a test brings its own.
+    // Where the document library (102) and the worker (103) come from: the ones built into
+    // the program unless a test brings its own.
     std::function<QByteArray(int id)> payloads = LoadPayload;
     // The pause while documents are with the workers; nullptr: the real 100 ms one.
     RunClock* clock = nullptr;

@@ -5,6 +5,7 @@
 
 #include "worker_pool.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -18,12 +19,27 @@ public:
 
 class RealRunClock final : public RunClock {
 public:
+    // Not a nested QEventLoop: once the application has been told to quit (its last window
+    // closed), every new one returns at once without running an event, so the run would spin
+    // without ever seeing its workers end. Processing events directly still waits and
+    // delivers them then.
     void pause(WorkerPool& pool) override
     {
-        QEventLoop loop;
-        QObject::connect(&pool, &WorkerPool::jobStarted, &loop, &QEventLoop::quit);
-        QObject::connect(&pool, &WorkerPool::jobFinished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(kRunPollIntervalMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        bool news = false;
+        const auto onNews = [&news] { news = true; };
+        const QMetaObject::Connection started =
+            QObject::connect(&pool, &WorkerPool::jobStarted, onNews);
+        const QMetaObject::Connection finished =
+            QObject::connect(&pool, &WorkerPool::jobFinished, onNews);
+        bool due = false;
+        QTimer wake;  // ends the wait below when nothing else happens
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&wake, &QTimer::timeout, [&due] { due = true; });
+        wake.start(kRunPollIntervalMs);
+        while (!news && !due)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(started);
+        QObject::disconnect(finished);
     }
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "confinement.h"
@@ -63,12 +64,18 @@ int RunConverter(int argc, char** argv)
     if (!ReadConverterSettings(&c.settings, &error))
         Finish(STDERR_FILENO, kExitBadOption,
                "cannot convert \"" + PrintablePath(c.input) + "\": " + error);
-    const TimeLimit limit {c.settings.timeout_seconds, c.settings.timeout_given};
+    // A limit the caller set is a ceiling, unless QUILLMARK_TIMEOUT_CEILING is "0" (as the
+    // worker's driver says it): then it ends only a conversion that stopped moving.
+    const char* ceiling = std::getenv("QUILLMARK_TIMEOUT_CEILING");
+    const TimeLimit limit {c.settings.timeout_seconds,
+                           c.settings.timeout_given && !(ceiling && std::string(ceiling) == "0")};
+    const long long memory_limit_kb = c.settings.memory_limit_mb * 1024LL;
 
     // From here on this is the child: the process that loads the library and the engine and
     // opens the document. It is confined here, while it is the only thread and before the
     // library loads; the supervising parent stays free to clean up after it.
-    const int message_fd = RunSupervised(c.input, limit);
+    const SupervisedChild supervised = RunSupervised(c.input, c.output, limit, memory_limit_kb);
+    const int message_fd = supervised.message_fd;
     ConfineConverter(argv[1], argv[2]);
 
     DocumentLibraryApi api;
@@ -79,7 +86,7 @@ int RunConverter(int argc, char** argv)
 
     if (const int quiet_copy = SilenceEngineOutput(); quiet_copy != STDERR_FILENO)
         ::close(quiet_copy);  // our line goes to the parent instead
-    StartWatchdog(api, limit, c.input, message_fd);
+    StartWatchdog(api, limit, memory_limit_kb, c.input, message_fd, supervised.progress);
 
     qm_result start {};
     const int status = api.engine_run(&ConvertInEngine, &c, &start);

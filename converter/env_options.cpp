@@ -11,7 +11,7 @@ namespace {
 std::optional<int> ParseNumber(const std::string& text, int low, int high)
 {
     // from_chars alone would take a leading "-"; only digits are a number here.
-    if (text.empty() || text.size() > 6 ||
+    if (text.empty() || text.size() > 7 ||
         text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     int value = 0;
@@ -114,6 +114,24 @@ std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* err
     return std::nullopt;
 }
 
+std::optional<int> ParseMemoryLimitMb(const std::string& text, std::string* error)
+{
+    if (const auto megabytes = ParseNumber(text, 64, 1048576))
+        return megabytes;
+    *error = "QUILLMARK_MEMORY_LIMIT_MB is \"" + text +
+             "\"; expected whole megabytes from 64 to 1048576";
+    return std::nullopt;
+}
+
+std::optional<int> ParseEncoderThreads(const std::string& text, std::string* error)
+{
+    if (const auto threads = ParseNumber(text, 1, 16))
+        return threads;
+    *error = "QUILLMARK_ENCODER_THREADS is \"" + text +
+             "\"; expected a number of threads from 1 to 16";
+    return std::nullopt;
+}
+
 bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
 {
     const auto value = [](const char* name) -> std::optional<std::string> {
@@ -153,5 +171,13 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
         settings->timeout_seconds = *seconds;
         settings->timeout_given = true;
     }
+    if (const auto text = value("QUILLMARK_MEMORY_LIMIT_MB")) {
+        const auto megabytes = ParseMemoryLimitMb(*text, error);
+        if (!megabytes)
+            return false;
+        settings->memory_limit_mb = *megabytes;
+    }
+    if (const auto text = value("QUILLMARK_ENCODER_THREADS"); text && !ParseEncoderThreads(*text, error))
+        return false;
     return true;
 }

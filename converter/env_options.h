@@ -33,6 +33,15 @@ std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* err
 
 inline constexpr int kDefaultTimeoutSeconds = 600;
 
+// Whole megabytes from 64 to 1048576.
+std::optional<int> ParseMemoryLimitMb(const std::string& text, std::string* error);
+
+// A conversion whose process holds more memory than this is ended.
+inline constexpr int kDefaultMemoryLimitMb = 4096;
+
+// Threads compressing pages, from 1 to 16.
+std::optional<int> ParseEncoderThreads(const std::string& text, std::string* error);
+
 struct ConverterSettings {
     std::optional<Resolution> resolution;  // unset: the library's default
     std::optional<int> color_mode;         // unset: the library's default
@@ -40,10 +49,12 @@ struct ConverterSettings {
     std::optional<int> bw_method;          // unset: the library's default (auto)
     int timeout_seconds = kDefaultTimeoutSeconds;
     bool timeout_given = false;  // QUILLMARK_TIMEOUT_SECONDS was set: the limit is a ceiling
+    int memory_limit_mb = kDefaultMemoryLimitMb;
 };
 
-// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_BW and
-// QUILLMARK_TIMEOUT_SECONDS
-// (a fax output settled with the colour and resolution as SettleFaxChoice does); unset or empty
-// variables keep the defaults. Returns false with a one-line *error naming the variable.
+// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_BW,
+// QUILLMARK_TIMEOUT_SECONDS and QUILLMARK_MEMORY_LIMIT_MB (a fax output settled with the colour
+// and resolution as SettleFaxChoice does), and checks QUILLMARK_ENCODER_THREADS, which the
+// library reads itself; unset or empty variables keep the defaults. Returns false with a
+// one-line *error naming the variable.
 bool ReadConverterSettings(ConverterSettings* settings, std::string* error);

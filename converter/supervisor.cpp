@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
@@ -11,18 +12,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "exit_status.h"
 #include "failure.h"
 #include "messages.h"
+#include "partial_name.h"
 #include "temp_folder.h"
 
 namespace {
 
 // How long a child asked to stop may take to clean up before it is killed.
 constexpr double kStopGraceSeconds = 3;
-// How long after its ceiling a child is killed when its own watchdog did not end it.
+// How long after its limit a child is killed when its own watchdog did not end it.
 constexpr double kCeilingGraceSeconds = 3;
 
 std::string PrivateTempFolder()
@@ -34,9 +37,22 @@ std::string PrivateTempFolder()
     }
 }
 
-[[noreturn]] void Supervise(pid_t child, int message_fd, const std::string& temp_folder,
-                            const std::string& document, TimeLimit limit)
+struct Supervision {
+    pid_t child = 0;
+    int message_fd = -1;
+    std::string temp_folder;
+    std::string document;
+    std::string output;
+    TimeLimit limit;
+    long long memory_limit_kb = 0;
+    const std::atomic<unsigned long long>* progress = nullptr;
+};
+
+[[noreturn]] void Supervise(const Supervision& s)
 {
+    const pid_t child = s.child;
+    int message_fd = s.message_fd;
+    const TimeLimit limit = s.limit;
     sigset_t watched = StopSignals();
     sigaddset(&watched, SIGCHLD);
     const int signal_fd = ::signalfd(-1, &watched, SFD_CLOEXEC);
@@ -46,6 +62,9 @@ std::string PrivateTempFolder()
     int stop_signal = 0;
     double kill_at = 0;  // 0: not yet due
     bool gave_up = false;
+    bool too_much_memory = false;
+    unsigned long long progress_seen = s.progress->load();
+    double progress_at = start;
     int status = 0;
     bool ended = false;
     while (!ended) {
@@ -71,9 +90,18 @@ std::string PrivateTempFolder()
             }
         }
         const double now = MonotonicSeconds();
-        if (limit.ceiling && !gave_up && stop_signal == 0 &&
-            now - start >= limit.seconds + kCeilingGraceSeconds) {
+        if (const unsigned long long progress = s.progress->load(); progress != progress_seen) {
+            progress_seen = progress;
+            progress_at = now;
+        }
+        const double since = limit.ceiling ? start : progress_at;
+        const bool ending = gave_up || too_much_memory || stop_signal != 0;
+        if (!ending && now - since >= limit.seconds + kCeilingGraceSeconds) {
             gave_up = true;
+            ::kill(child, SIGKILL);
+        } else if (!ending && s.memory_limit_kb > 0 &&
+                   ResidentKilobytes(child) > s.memory_limit_kb * 5 / 4) {
+            too_much_memory = true;
             ::kill(child, SIGKILL);
         }
         if (kill_at > 0 && now >= kill_at) {
@@ -89,9 +117,13 @@ std::string PrivateTempFolder()
         while ((n = ::read(message_fd, chunk, sizeof chunk)) > 0)
             line.append(chunk, static_cast<size_t>(n));
     }
-    qm::RemoveTree(temp_folder);
+    qm::RemoveTree(s.temp_folder);
 
     const bool exited = WIFEXITED(status);
+    // A child killed before it could remove its half-written file: a named one (on a file
+    // system without unnamed files) is still there.
+    if (!exited)
+        qm::RemovePartialFiles(s.output);
     if (!line.empty() && line.back() == '\n' && exited) {
         // The child's own line, exactly as it wrote it.
         WriteAll(STDERR_FILENO, line);
@@ -99,7 +131,11 @@ std::string PrivateTempFolder()
     }
     if (exited && WEXITSTATUS(status) == kExitSuccess && line.empty())
         _exit(kExitSuccess);
-    const std::string quoted = "\"" + PrintablePath(document) + "\"";
+    const std::string quoted = "\"" + PrintablePath(s.document) + "\"";
+    if (too_much_memory) {
+        WriteMessageLine(STDERR_FILENO, MemoryLimitMessage(quoted, s.memory_limit_kb / 1024));
+        _exit(kExitTooMuchMemory);
+    }
     if (gave_up) {
         WriteMessageLine(STDERR_FILENO, TimeLimitMessage(quoted, limit));
         _exit(kExitTimeout);
@@ -118,7 +154,8 @@ std::string PrivateTempFolder()
 
 }  // namespace
 
-int RunSupervised(const std::string& document, TimeLimit limit)
+SupervisedChild RunSupervised(const std::string& document, const std::string& output,
+                              TimeLimit limit, long long memory_limit_kb)
 {
     // Held until the parent reads them from its signal descriptor; the child catches its own.
     sigset_t watched = StopSignals();
@@ -133,6 +170,18 @@ int RunSupervised(const std::string& document, TimeLimit limit)
                                             "\": cannot create a pipe: " + qm::ErrnoText(error));
         _exit(kExitFailure);
     }
+    // One counter in memory shared across the fork: the parent sees the child's progress even
+    // when the child cannot say anything.
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<unsigned long long>),
+                          PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        const int error = errno;
+        qm::RemoveTree(temp_folder);
+        WriteMessageLine(STDERR_FILENO, "cannot convert \"" + PrintablePath(document) +
+                                            "\": cannot share memory: " + qm::ErrnoText(error));
+        _exit(kExitFailure);
+    }
+    auto* progress = new (shared) std::atomic<unsigned long long>(0);
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
@@ -144,7 +193,8 @@ int RunSupervised(const std::string& document, TimeLimit limit)
     }
     if (child > 0) {
         ::close(pipe_fds[1]);
-        Supervise(child, pipe_fds[0], temp_folder, document, limit);
+        Supervise({child, pipe_fds[0], temp_folder, document, output, limit, memory_limit_kb,
+                   progress});
     }
 
     ::close(pipe_fds[0]);
@@ -161,5 +211,5 @@ int RunSupervised(const std::string& document, TimeLimit limit)
     sigaddset(&child_signals, SIGCHLD);
     pthread_sigmask(SIG_UNBLOCK, &child_signals, nullptr);
     CatchStopSignals();
-    return pipe_fds[1];
+    return {pipe_fds[1], progress};
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -78,10 +79,31 @@ std::string TimeLimitMessage(const std::string& document, TimeLimit limit)
            std::to_string(limit.seconds) + " seconds (QUILLMARK_TIMEOUT_SECONDS)";
 }
 
-void StartWatchdog(const DocumentLibraryApi& api, TimeLimit limit, const std::string& document,
-                   int message_fd)
+long long ResidentKilobytes(int pid)
 {
-    std::thread([api, limit, document, message_fd] {
+    const std::string path =
+        pid > 0 ? "/proc/" + std::to_string(pid) + "/statm" : std::string("/proc/self/statm");
+    FILE* statm = std::fopen(path.c_str(), "re");
+    if (!statm)
+        return 0;
+    long long size = 0;
+    long long resident = 0;
+    const int read = std::fscanf(statm, "%lld %lld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+std::string MemoryLimitMessage(const std::string& document, long long limit_mb)
+{
+    return "gave up on " + document + ": converting it took more than " +
+           std::to_string(limit_mb) + " MB of memory (QUILLMARK_MEMORY_LIMIT_MB)";
+}
+
+void StartWatchdog(const DocumentLibraryApi& api, TimeLimit limit, long long memory_limit_kb,
+                   const std::string& document, int message_fd,
+                   std::atomic<unsigned long long>* published)
+{
+    std::thread([api, limit, memory_limit_kb, document, message_fd, published] {
         unsigned long long seen = api.progress();
         double last_change = MonotonicSeconds();
         for (;;) {
@@ -93,7 +115,16 @@ void StartWatchdog(const DocumentLibraryApi& api, TimeLimit limit, const std::st
                                                  std::to_string(signal_number) + ")");
                 _exit(kExitInterrupted);
             }
+            if (memory_limit_kb > 0 && ResidentKilobytes() > memory_limit_kb) {
+                api.abandon();
+                WriteMessageLine(message_fd,
+                                 MemoryLimitMessage("\"" + PrintablePath(document) + "\"",
+                                                    memory_limit_kb / 1024));
+                _exit(kExitTooMuchMemory);
+            }
             const unsigned long long now_seen = api.progress();
+            if (published)
+                published->store(now_seen);
             if (now_seen != seen && !limit.ceiling) {
                 seen = now_seen;
                 last_change = MonotonicSeconds();

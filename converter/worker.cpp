@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -137,22 +136,6 @@ int ServeInEngine(void* user)
     return 0;
 }
 
-std::optional<long long> MemoryLimitKilobytes(std::string* error)
-{
-    const char* text = std::getenv("QUILLMARK_MEMORY_LIMIT_MB");
-    if (!text || !*text)
-        return 0;
-    long long megabytes = 0;
-    const char* end = text + std::char_traits<char>::length(text);
-    const auto [ptr, ec] = std::from_chars(text, end, megabytes);
-    if (ec != std::errc() || ptr != end || megabytes < 64 || megabytes > 1048576) {
-        *error = std::string("QUILLMARK_MEMORY_LIMIT_MB is \"") + text +
-                 "\"; expected whole megabytes from 64 to 1048576";
-        return std::nullopt;
-    }
-    return megabytes * 1024;
-}
-
 }  // namespace
 
 int RunWorker(int argc, char** argv)
@@ -183,8 +166,7 @@ int RunWorker(int argc, char** argv)
     w.channel = &channel;
 
     std::string error;
-    const auto memory_limit_kb = MemoryLimitKilobytes(&error);
-    if (!memory_limit_kb || !ReadConverterSettings(&w.settings, &error))
+    if (!ReadConverterSettings(&w.settings, &error))
         channel.SendAndExit(
             worker_protocol::Line({"failed", std::to_string(kExitBadOption), error}),
             kExitBadOption);
@@ -200,7 +182,7 @@ int RunWorker(int argc, char** argv)
     // ceiling on each document.
     const char* ceiling = std::getenv("QUILLMARK_TIMEOUT_CEILING");
     const TimeLimit limit {w.settings.timeout_seconds, ceiling && std::string(ceiling) == "1"};
-    StartWorkerWatchdog(api, limit, *memory_limit_kb, channel);
+    StartWorkerWatchdog(api, limit, w.settings.memory_limit_mb * 1024LL, channel);
     qm_result start {};
     if (api.engine_run(&ServeInEngine, &w, &start) < 0)
         channel.SendAndExit(

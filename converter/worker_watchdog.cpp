@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -46,18 +45,6 @@ void ResultChannel::SendAndExit(const std::string& line, int exit_status)
     _exit(exit_status);
 }
 
-long long ResidentKilobytes()
-{
-    FILE* statm = std::fopen("/proc/self/statm", "re");
-    if (!statm)
-        return 0;
-    long long size = 0;
-    long long resident = 0;
-    const int read = std::fscanf(statm, "%lld %lld", &size, &resident);
-    std::fclose(statm);
-    return read == 2 ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
 void WorkerJobBegins(const std::string& input)
 {
     std::lock_guard<std::mutex> lock(gJobMutex);
@@ -96,9 +83,7 @@ void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit, long lo
                 api.abandon();
                 channel.SendAndExit(
                     FailedResult(kExitTooMuchMemory,
-                                 "gave up on " + document + ": converting it took more than " +
-                                     std::to_string(memory_limit_kb / 1024) +
-                                     " MB of memory (QUILLMARK_MEMORY_LIMIT_MB)"),
+                                 MemoryLimitMessage(document, memory_limit_kb / 1024)),
                     kExitTooMuchMemory);
             }
             const unsigned long long now_seen = api.progress();

@@ -21,9 +21,6 @@ private:
     int fd_;
 };
 
-// The worker's resident memory now, from /proc; 0 when it cannot be read.
-long long ResidentKilobytes();
-
 // Starts the watchdog thread; stop signals must already be caught (CatchStopSignals). The
 // limit applies to each document on its own. memory_limit_kb 0: no ceiling.
 void StartWorkerWatchdog(const DocumentLibraryApi& api, TimeLimit limit, long long memory_limit_kb,

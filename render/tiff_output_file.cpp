@@ -13,6 +13,7 @@
 #include <random>
 
 #include "failure.h"
+#include "partial_name.h"
 
 namespace qm {
 
@@ -121,19 +122,6 @@ void RemovePartialOutput()
 {
     if (gHasPartial.load())
         ::unlinkat(gPartialFolder.load(), gPartialName, 0);
-}
-
-std::string PartialName(const std::string& name, unsigned random)
-{
-    const size_t room = kNameMax - std::strlen("..12345678.part");
-    size_t keep = std::min(name.size(), room);
-    // Never half a UTF-8 character: the pool matches names as text.
-    while (keep > 0 && keep < name.size() &&
-           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", random);
-    return "." + name.substr(0, keep) + "." + suffix + ".part";
 }
 
 uint64_t LargestPageBytes(int width, int height, int color_mode)

@@ -86,8 +86,4 @@ private:
 // process early.
 void RemovePartialOutput();
 
-// ".NAME.XXXXXXXX.part" (XXXXXXXX: eight hex digits), NAME cut at a character boundary so that
-// the whole fits in 255 bytes. The worker pool finds a killed worker's leftovers by this form.
-std::string PartialName(const std::string& name, unsigned random);
-
 }  // namespace qm

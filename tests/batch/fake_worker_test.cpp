@@ -195,7 +195,31 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {{"JOB_COMPLETION_INDEX", "1"}, {"QUILLMARK_SHARDS", "4"}},
             2,
-            "--report names one file for all 4 shards; give --report-dir DIR"}),
+            "--report names one file for all 4 shards; give --report-dir DIR"},
+        StatusCase {"ReportFolderThatCannotBeMade",
+                    [](const TempDir& d) {
+                        d.write("file");
+                        return QStringList {"--report-dir", d.file("file/reports"), "-o",
+                                            d.file("o"), d.path()};
+                    },
+                    {},
+                    2,
+                    "quillmark-batch: cannot create the report folder \""},
+        StatusCase {"EncoderThreadsZero",
+                    [](const TempDir& d) {
+                        return QStringList {"-o", d.file("o"), d.path()};
+                    },
+                    {{"QUILLMARK_ENCODER_THREADS", "0"}},
+                    2,
+                    "quillmark-batch: QUILLMARK_ENCODER_THREADS is \"0\"; expected a number of "
+                    "threads from 1 to 16"},
+        StatusCase {"EncoderThreadsTooMany",
+                    [](const TempDir& d) {
+                        return QStringList {"-o", d.file("o"), d.path()};
+                    },
+                    {{"QUILLMARK_ENCODER_THREADS", "17"}},
+                    2,
+                    "QUILLMARK_ENCODER_THREADS is \"17\""}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 struct ShardsCase {

@@ -67,26 +67,52 @@ TEST(InputWalk, DocumentNamedByItselfIsTakenWhateverItsExtension)
     EXPECT_EQ(walk.documents[0].path, dir.file("one/readme.txt"));
 }
 
-TEST(InputWalk, LinksAreFollowedAndLoopsEnd)
+TEST(InputWalk, LinksAreFollowedInsideTheInputOnlyAndLoopsEnd)
 {
     TempDir dir;
     dir.write("in/a/doc.docx");
     dir.write("elsewhere/linked.doc");
+    dir.write("private/secret.docx");
     makeLink(dir.file("in"), dir.file("in/a/up"));  // a loop back to the top
     makeLink(dir.file("in/a"), dir.file("in/b"));   // the same folder twice
+    makeLink(dir.file("in/a/doc.docx"), dir.file("in/again.docx"));  // the same file twice
     makeLink(dir.file("elsewhere"), dir.file("in/c"));
+    makeLink("../private", dir.file("in/escape"));  // as an unpacked archive may carry them
+    makeLink("..", dir.file("in/parent"));
     makeLink(dir.file("elsewhere/linked.doc"), dir.file("in/file-link.doc"));
+    makeLink(dir.file("in/c"), dir.file("in/a/via-a-link"));  // out through another link
     makeLink(dir.file("in/self.docx"), dir.file("in/self.docx"));  // a loop of one link
     makeLink(dir.file("nowhere.doc"), dir.file("in/dangling.doc"));
     makeLink(dir.file("nowhere"), dir.file("in/dangling-folder"));  // not a document: no word
+    makeLink(dir.file("elsewhere/linked.doc"), dir.file("in/picture.png"));  // not a document
 
     const WalkResult walk = WalkInputs({dir.file("in")});
-    EXPECT_EQ(Listed(walk), QStringList({"a|doc.docx", "c|linked.doc", "|file-link.doc"}));
+    EXPECT_EQ(Listed(walk), QStringList({"a|doc.docx"}));
     const QString problems = Problems(walk);
-    EXPECT_EQ(walk.problems.size(), 2u) << problems.toStdString();
+    EXPECT_EQ(walk.problems.size(), 7u) << problems.toStdString();
+    for (const char* out : {"in/c", "in/escape", "in/parent", "in/file-link.doc", "in/a/via-a-link"})
+        EXPECT_TRUE(problems.contains(QStringLiteral("\"%1\" is a link that leads out of \"%2\"")
+                                          .arg(dir.file(out), dir.file("in"))))
+            << out << "\n" << problems.toStdString();
     EXPECT_TRUE(problems.contains(dir.file("in/self.docx"))) << problems.toStdString();
     EXPECT_TRUE(problems.contains(dir.file("in/dangling.doc"))) << problems.toStdString();
-    EXPECT_TRUE(walk.notes.join("\n").contains(dir.file("in/b")));
+    const QString notes = walk.notes.join("\n");
+    EXPECT_TRUE(notes.contains(dir.file("in/b"))) << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("\"%1\" is the same file as \"%2\"")
+                                   .arg(dir.file("in/again.docx"), dir.file("in/a/doc.docx"))))
+        << notes.toStdString();
+}
+
+TEST(InputWalk, FileNamedTwiceIsTakenOnce)
+{
+    TempDir dir;
+    dir.write("in/a.rtf");
+    dir.write("in/b.rtf");
+    const WalkResult walk =
+        WalkInputs({dir.file("in"), dir.file("in/a.rtf"), dir.file("in/../in/b.rtf")});
+    EXPECT_EQ(Listed(walk), QStringList({"|a.rtf", "|b.rtf"}));
+    EXPECT_EQ(walk.notes.size(), 2) << walk.notes.join("\n").toStdString();
+    EXPECT_TRUE(walk.problems.empty()) << Problems(walk).toStdString();
 }
 
 TEST(InputWalk, WhatCannotBeReadIsReported)

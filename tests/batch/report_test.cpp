@@ -149,4 +149,88 @@ TEST(MergeReports, LatestLineOfEachDocumentCountsAndGapsAreSaid)
     EXPECT_EQ(MergeReports(dir.file("missing")).exitStatus, 2);
 }
 
+// What the merge cannot place is named, with status 1, and never counted: a file two shards'
+// names could mean, a line whose numbers are out of range. What a report says never makes the
+// merge take memory or time beyond the report's own size.
+TEST(MergeReports, WhatCannotBePlacedIsNamedAndNotCounted)
+{
+    using S = DocumentOutcome::Status;
+    const QByteArray good = ReportLine(Outcome("/in/a.doc", S::Converted, 3), "0/2");
+    const QByteArray other = ReportLine(Outcome("/in/b.doc", S::Converted, 2), "1/2");
+    struct Case {
+        const char* name;
+        QByteArray shard0;  // report-0.jsonl
+        QList<std::pair<QString, QByteArray>> more;
+        QStringList said;  // in standard error, "%1" the folder
+        QString totals;    // the end of standard output
+    };
+    const QByteArray huge(3 << 20, 'x');
+    const QList<Case> cases = {
+        {"a shard number with a leading zero", good,
+         {{"report-1.jsonl", other}, {"report-01.jsonl", other}},
+         {"\"%1/report-01.jsonl\" is not the name of a shard's report"},
+         "2 report files of 2 shards, 2 lines: 2 documents, 2 converted, 0 up to date "
+         "(skipped), 0 failed, 5 pages\n"},
+        {"a shard number past the largest", good + QByteArray(other).replace("1/2", "0/2"),
+         {{"report-9999999.jsonl", ""}},
+         {"\"%1/report-9999999.jsonl\" is not the name of a shard's report"},
+         "1 report files of 2 shards, 2 lines: 2 documents, 2 converted, 0 up to date "
+         "(skipped), 0 failed, 5 pages\n"},
+        {"negative pages", good + R"({"input":"/in/b.doc","status":"converted","pages":-99999999999,"shard":"0/2"})" "\n",
+         {{"report-1.jsonl", ""}},
+         {"line 2 of \"%1/report-0.jsonl\" gives -99999999999 pages; expected a whole number"},
+         "1 documents, 1 converted, 0 up to date (skipped), 0 failed, 3 pages\n"},
+        {"pages that are not a whole number", good + R"({"input":"/in/b.doc","status":"converted","pages":"7","shard":"0/2"})" "\n"
+                                                 R"({"input":"/in/c.doc","status":"converted","pages":1.5,"shard":"0/2"})" "\n",
+         {{"report-1.jsonl", ""}},
+         {"line 2 of \"%1/report-0.jsonl\" gives \"7\" pages", "line 3 of \"%1/report-0.jsonl\" gives 1.5 pages"},
+         "1 documents, 1 converted, 0 up to date (skipped), 0 failed, 3 pages\n"},
+        {"a shard count past the largest", good + R"({"input":"/in/b.doc","status":"converted","pages":1,"shard":"0/2147483647"})" "\n",
+         {{"report-1.jsonl", ""}},
+         {"line 2 of \"%1/report-0.jsonl\" gives the shard \"0/2147483647\"; expected K/N"},
+         "1 documents, 1 converted, 0 up to date (skipped), 0 failed, 3 pages\n"},
+        {"a shard that is not a number", good + R"({"input":"/in/b.doc","status":"converted","pages":1,"shard":"0/-2"})" "\n"
+                                             R"({"input":"/in/c.doc","status":"converted","pages":1,"shard":7})" "\n",
+         {{"report-1.jsonl", ""}},
+         {"line 2 of \"%1/report-0.jsonl\" gives the shard \"0/-2\"", "line 3 of \"%1/report-0.jsonl\" gives the shard \"\""},
+         "1 documents, 1 converted, 0 up to date (skipped), 0 failed, 3 pages\n"},
+        {"a line longer than any the batch writes", good + huge + "\n" + QByteArray(other).replace("1/2", "0/2"),
+         {{"report-1.jsonl", ""}},
+         {"line 2 of \"%1/report-0.jsonl\" is longer than 1048576 bytes"},
+         "2 lines: 2 documents, 2 converted, 0 up to date (skipped), 0 failed, 5 pages\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString reports = dir.mkdir("reports");
+        dir.write("reports/report-0.jsonl", c.shard0);
+        for (const auto& [name, bytes] : c.more)
+            dir.write("reports/" + name, bytes);
+        const MergeOutcome merged = MergeReports(reports);
+        EXPECT_EQ(merged.exitStatus, 1);
+        for (const QString& said : c.said)
+            EXPECT_TRUE(merged.err.contains(said.arg(reports))) << merged.err.toStdString();
+        EXPECT_TRUE(merged.out.endsWith(c.totals)) << merged.out.toStdString();
+    }
+}
+
+TEST(MergeReports, ManyMissingShardsAndBadLinesAreCountedNotListed)
+{
+    TempDir dir;
+    const QString reports = dir.mkdir("reports");
+    QByteArray bad;
+    for (int i = 0; i < 1000; ++i)
+        bad += "not json\n";
+    dir.write("reports/report-0.jsonl", bad);
+    dir.write("reports/report-999999.jsonl", "");
+    const MergeOutcome merged = MergeReports(reports);
+    EXPECT_EQ(merged.exitStatus, 1);
+    EXPECT_TRUE(merged.err.contains("no report-1.jsonl, report-2.jsonl"))
+        << merged.err.left(2000).toStdString();
+    EXPECT_TRUE(merged.err.contains("report-10.jsonl, 999988 more in")) << merged.err.left(2000).toStdString();
+    EXPECT_TRUE(merged.err.contains("980 more lines of")) << merged.err.left(2000).toStdString();
+    EXPECT_LT(merged.err.size(), 10000);
+}
+
+
 }  // namespace

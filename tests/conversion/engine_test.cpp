@@ -42,7 +42,8 @@ protected:
 TEST_F(EngineTest, PayloadsAreTheFilesOfThisBuild)
 {
     const QString bin = qEnvironmentVariable("QM_BIN_DIR");
-    EXPECT_EQ(LoadPayload(kConverterPayload), Contents(bin + QStringLiteral("/Quillmark.exe")));
+    EXPECT_EQ(LoadPayload(kWorkerPayload),
+              Contents(bin + QStringLiteral("/QuillmarkWorker.exe")));
     EXPECT_EQ(LoadPayload(kLibraryPayload), Contents(bin + QStringLiteral("/DocumentLibrary.dll")));
 }
 

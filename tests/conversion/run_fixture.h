@@ -6,7 +6,7 @@
 #include "run.h"
 #include "run_clock.h"
 #include "run_view.h"
-#include "scripted_clock.h"
+#include "fake_worker_files.h"
 #include "scripted_prompts.h"
 #include "settings.h"
 #include "temp_dir.h"
@@ -140,9 +140,7 @@ protected:
     QString token = tmp.file(QStringLiteral("token"));
     ScriptedRunClock clock {token};
     std::function<QByteArray(int)> payload = [](int id) {
-        return id == kConverterPayload ? FakeConverterBytes()
-               : id == kWorkerPayload  ? FakeWorkerBytes()
-                                       : QByteArray("library");
+        return id == kWorkerPayload ? FakeWorkerBytes() : QByteArray("library");
     };
 
     QWidget window;

@@ -61,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSetting {"color_unknown", "QUILLMARK_COLOR", "sepia"},
                     BadSetting {"bw_unknown", "QUILLMARK_BW", "halftone"},
                     BadSetting {"timeout_zero", "QUILLMARK_TIMEOUT_SECONDS", "0"},
-                    BadSetting {"timeout_word", "QUILLMARK_TIMEOUT_SECONDS", "never"}),
+                    BadSetting {"timeout_word", "QUILLMARK_TIMEOUT_SECONDS", "never"},
+                    BadSetting {"memory_too_low", "QUILLMARK_MEMORY_LIMIT_MB", "63"},
+                    BadSetting {"memory_word", "QUILLMARK_MEMORY_LIMIT_MB", "4G"},
+                    BadSetting {"encoder_threads_zero", "QUILLMARK_ENCODER_THREADS", "0"},
+                    BadSetting {"encoder_threads_too_many", "QUILLMARK_ENCODER_THREADS", "17"},
+                    BadSetting {"encoder_threads_negative", "QUILLMARK_ENCODER_THREADS", "-1"},
+                    BadSetting {"encoder_threads_word", "QUILLMARK_ENCODER_THREADS", "abc"}),
     [](const testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });
 
 // The converter copied alone (or with a bad library) into a folder, as a careless extraction

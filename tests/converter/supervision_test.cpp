@@ -112,6 +112,80 @@ TEST(TimeLimit, ALimitTheCallerSetIsACeilingEvenWhilePagesKeepComing)
     EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});
 }
 
+// The memory ceiling of the conversion workers holds for the converter too, with its message.
+TEST(MemoryCeiling, AConversionPastItEndsWithItsStatusAndLeavesNothing)
+{
+    TempDir dir;
+    const QString input = LongDocument(dir);
+    const ConverterRun run =
+        RunConverter({input, dir.file("out.tiff")}, {{"QUILLMARK_MEMORY_LIMIT_MB", "64"}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitTooMuchMemory) << run.err.toStdString();
+    EXPECT_EQ(run.err, QString("Quillmark: gave up on \"%1\": converting it took more than 64 MB "
+                               "of memory (QUILLMARK_MEMORY_LIMIT_MB)\n")
+                           .arg(input));
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList {"long.rtf"});
+    EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});
+}
+
+// Starts a conversion of the long document and returns once its engine runs.
+void StartLongConversion(QProcess& process, const QString& input, const QString& output,
+                         const QMap<QString, QString>& env = {})
+{
+    process.setProcessEnvironment(ConverterEnvironment(env));
+    process.start(ConverterExe(), {input, output});
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!EngineStarted() && clock.elapsed() < 60000 && process.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_TRUE(EngineStarted()) << "the engine never started";
+}
+
+// The engine's process is stopped (SIGSTOP): its own watchdog cannot act, and the supervising
+// process sees no progress instead.
+TEST(TimeLimit, AStoppedEngineIsEndedWhenItMakesNoProgress)
+{
+    TempDir dir;
+    const QString input = LongDocument(dir);
+    QProcess process;
+    StartLongConversion(process, input, dir.file("out.tiff"),
+                        {{"QUILLMARK_TIMEOUT_SECONDS", "4"}, {"QUILLMARK_TIMEOUT_CEILING", "0"}});
+    const pid_t engine = OnlyChildOf(process.processId());
+    ASSERT_GT(engine, 0);
+    ASSERT_EQ(::kill(engine, SIGSTOP), 0);
+    const bool ended = process.waitForFinished(30000);
+    if (!ended)
+        ::kill(engine, SIGKILL);
+    ASSERT_TRUE(ended) << "the converter waits for its stopped engine";
+    EXPECT_EQ(process.exitCode(), kExitTimeout);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+              QString("Quillmark: gave up on \"%1\": no progress for 4 seconds "
+                      "(QUILLMARK_TIMEOUT_SECONDS)\n")
+                  .arg(input));
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList {"long.rtf"});
+    EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});
+}
+
+// A killed engine cannot remove its half-written output; where the file system has no unnamed
+// files that is a named ".NAME.XXXXXXXX.part" beside the output, which the supervisor removes.
+TEST(KilledEngine, ItsNamedPartialOutputIsRemoved)
+{
+    TempDir dir;
+    const QString input = LongDocument(dir);
+    QProcess process;
+    StartLongConversion(process, input, dir.file("out.tiff"));
+    dir.write(".out.tiff.0badf00d.part", "II*");  // as the killed engine would leave it
+    dir.write(".other.tiff.0badf00d.part", "II*");  // another output's: kept
+    const pid_t engine = OnlyChildOf(process.processId());
+    ASSERT_GT(engine, 0);
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), kExitRenderFailed);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList({".other.tiff.0badf00d.part", "long.rtf"}));
+    EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});
+}
+
 // Page sizes the document gives as 0 or negative: the engine lays out one page, and so do we.
 TEST(DegeneratePageSize, TheEnginesOnePageIsConverted)
 {

@@ -41,7 +41,7 @@ TEST_F(WatchdogDeathTest, NoProgressForTheTimeoutEndsWithItsStatusAndMessage)
     EXPECT_EXIT(
         {
             CatchStopSignals();
-            StartWatchdog(FakeLibrary(), {1, false}, "/in/stuck \"doc\".docx", STDERR_FILENO);
+            StartWatchdog(FakeLibrary(), {1, false}, 0, "/in/stuck \"doc\".docx", STDERR_FILENO);
             std::this_thread::sleep_for(std::chrono::seconds(30));
             std::_Exit(0);
         },
@@ -60,7 +60,7 @@ TEST_P(StopSignalDeathTest, EndsWithItsStatusAfterCleaningUpAlsoAfterTheEngineTo
     EXPECT_EXIT(
         {
             CatchStopSignals();
-            StartWatchdog(FakeLibrary(), {600, false}, "/in/long.docx", STDERR_FILENO);
+            StartWatchdog(FakeLibrary(), {600, false}, 0, "/in/long.docx", STDERR_FILENO);
             for (int s : {SIGTERM, SIGINT, SIGHUP})
                 std::signal(s, s == SIGHUP ? SIG_IGN : SIG_DFL);
             CatchStopSignals();
@@ -80,7 +80,7 @@ TEST_F(WatchdogDeathTest, ProgressDoesNotExtendALimitTheCallerSet)
     EXPECT_EXIT(
         {
             CatchStopSignals();
-            StartWatchdog(FakeLibrary(), {2, true}, "/in/endless.rtf", STDERR_FILENO);
+            StartWatchdog(FakeLibrary(), {2, true}, 0, "/in/endless.rtf", STDERR_FILENO);
             for (int i = 0; i < 40; ++i) {  // ten seconds, moving every quarter second
                 ++g_progress;
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -97,7 +97,7 @@ TEST_F(WatchdogDeathTest, ProgressKeepsTheConversionAlive)
     EXPECT_EXIT(
         {
             CatchStopSignals();
-            StartWatchdog(FakeLibrary(), {1, false}, "/in/moving.docx", STDERR_FILENO);
+            StartWatchdog(FakeLibrary(), {1, false}, 0, "/in/moving.docx", STDERR_FILENO);
             for (int i = 0; i < 16; ++i) {  // four seconds, moving every quarter second
                 ++g_progress;
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
