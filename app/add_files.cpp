@@ -21,7 +21,7 @@ void PushButton1_Click(AppContext& ctx, QTreeWidget& list)
         request.filters = {
             QStringLiteral("Word Documents (*.do*)"),
             QStringLiteral("All documents (%1)").arg(DocumentNamePatterns().join(u' ')),
-            QStringLiteral("All files (*)")};
+            QStringLiteral("All Files (*)")};
         chosen = ctx.prompts.openFiles(request);
     });
     if (trap.test(102, [&] { return chosen.isEmpty(); }))

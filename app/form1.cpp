@@ -225,12 +225,10 @@ void Form1::Form_Load()
         if (!icon.isNull())
             setWindowIcon(icon);
     });
-    trap.step(106, [&] {
-        SetApplicationTitle();
-        // The name the platform lists the running program by. On X11, Wayland and Windows Qt
-        // also shows it after every window title that does not already end with it.
-        QGuiApplication::setApplicationDisplayName(ApplicationTitle());
-    });
+    // The title stays the program's own: given to Qt as the display name, it would be shown
+    // after every caption ("Application Error — Quillmark Converter"). Desktops list the
+    // running program by its menu entry (the desktop file name set in main).
+    trap.step(106, [&] { SetApplicationTitle(); });
 
     const QString cursorPath = ctx.programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(108, [&] { return FileExists(cursorPath); }))
@@ -296,11 +294,30 @@ void Form1::Combo1_Click()
     const ColourChoice& choice = ColourChoices().at(std::size_t(combo1_->currentData().toInt()));
     writeSetting(SettingKey::ColorMode, QString::fromUtf8(choice.color));
     writeSetting(SettingKey::Fax, QString::fromUtf8(choice.fax));
-    // Fax pages come at the fax resolutions only: fine unless normal was chosen.
-    if (*choice.fax && !combo2_->currentData().toString().startsWith(QLatin1String("204x"))) {
-        combo2_->setCurrentIndex(combo2_->findData(QStringLiteral("204x196")));
-        writeSetting(SettingKey::Resolution, QStringLiteral("204x196"));
+    // Fax pages come at the fax resolutions only: fine unless normal was chosen. Leaving fax
+    // goes back to the resolution chosen before it (the default when none was, this session):
+    // a fax resolution's non-square pixels would squash ordinary pages in every viewer.
+    const QString resolution = combo2_->currentData().toString();
+    const bool faxResolution = resolution.startsWith(QLatin1String("204x"));
+    QString wanted;
+    if (*choice.fax && !faxResolution) {
+        resolutionBeforeFax_ = resolution;
+        wanted = QStringLiteral("204x196");
+    } else if (!*choice.fax && faxResolution) {
+        wanted = resolutionBeforeFax_.isEmpty()
+                     ? QString::fromUtf8(InfoOf(SettingKey::Resolution).fallback)
+                     : resolutionBeforeFax_;
     }
+    if (wanted.isEmpty())
+        return;
+    int index = combo2_->findData(wanted);
+    if (index < 0) {
+        // A resolution set by hand in the settings has an entry of its own.
+        combo2_->addItem(wanted + QStringLiteral(" dpi"), wanted);
+        index = combo2_->count() - 1;
+    }
+    combo2_->setCurrentIndex(index);
+    writeSetting(SettingKey::Resolution, wanted);
 }
 
 void Form1::Combo2_Click()

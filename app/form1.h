@@ -134,6 +134,8 @@ private:
     std::function<QByteArray(int id)> runPayloads_ = LoadPayload;
     RunClock* runClock_ = nullptr;
     RunControl runControl_;
+    // The resolution chosen before a fax page type, restored when fax is left.
+    QString resolutionBeforeFax_;
     // The documents are with the workers: Start reads Stop.
     bool runWorking_ = false;
     // The window was closed during a run: the run stops, and the program ends after it.

@@ -57,6 +57,8 @@ bool QtPrompts::messageWithDetails(const QString& text, const QString& details,
     QPushButton* extra =
         extraButton.isEmpty() ? nullptr : box.addButton(extraButton, QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
+    // With a second button the box would find no button for Escape by itself.
+    box.setEscapeButton(QMessageBox::Ok);
     box.exec();
     return extra && box.clickedButton() == static_cast<QAbstractButton*>(extra);
 }
@@ -105,5 +107,8 @@ QString QtPrompts::pickFolder(const QString& title, const QString& startFolder)
 
 void QtPrompts::openFolder(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Without a file manager (or xdg-open) nothing would show on screen; say where it is.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        message(QStringLiteral("No file manager was found to show the folder. It is:\n%1")
+                    .arg(QDir::toNativeSeparators(path)));
 }

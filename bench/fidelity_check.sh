@@ -48,8 +48,18 @@ if [ -f "$engine_profile" ]; then
 else
     echo "warning: no engine profile at $engine_profile; the reference has no font replacement table" >&2
 fi
+# And the fonts the engine adds to the system's (render/font_config.cpp): Tahoma's folder.
+cat > "$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<fontconfig>
+  <include ignore_missing="yes">${FONTCONFIG_FILE:-/etc/fonts/fonts.conf}</include>
+  <dir>/usr/share/wine/fonts</dir>
+  <selectfont><acceptfont><glob>/usr/share/wine/fonts/tahoma*.ttf</glob></acceptfont>
+    <rejectfont><glob>/usr/share/wine/fonts/*</glob></rejectfont></selectfont>
+</fontconfig>
+CONF
 echo "Exporting ${#docs[@]} documents to PDF with soffice..." >&2
-TMPDIR="$work/tmp" timeout 1800 soffice -env:UserInstallation="file://$work/profile" --headless \
+FONTCONFIG_FILE="$work/fonts.conf" TMPDIR="$work/tmp" timeout 1800 soffice -env:UserInstallation="file://$work/profile" --headless \
     --convert-to "$pdf_filter" --outdir "$work/pdf" "${docs[@]}" > "$work/soffice.log" 2>&1
 
 # Through a worker: every document in one engine as long as the pool would keep it, so anything

@@ -83,6 +83,18 @@ struct RunDisplay {
     }
 };
 
+// True when the setting "FailureReport" asks for the report file. A value edited by hand into
+// something that is no truth value reads as "False", as a missing one does: it must not cost
+// the user the closing message.
+bool ReportFileWanted(const Settings& settings)
+{
+    try {
+        return TextToTruth(settings.read(SettingKey::FailureReport));
+    } catch (const StepError&) {
+        return false;
+    }
+}
+
 // The list of failures and new names in a file of its own, written whole or not at all. Empty
 // when written, else why not.
 QString WriteReport(const QString& path, const QString& message, const QString& details)
@@ -104,8 +116,10 @@ QString WriteReport(const QString& path, const QString& message, const QString& 
 // trap's steps.
 class ConversionRun {
 public:
-    ConversionRun(RunView& view, const RunParts& parts, ErrorTrap& trap)
-        : view_(view), parts_(parts), trap_(trap), display_ {view, {}, 0, 0}
+    // `place` is where the TIFFs go, as the save option said at Start.
+    ConversionRun(RunView& view, const RunParts& parts, ErrorTrap& trap, OutputPlace place)
+        : view_(view), parts_(parts), trap_(trap), place_(std::move(place)),
+          display_ {view, {}, 0, 0}
     {}
 
     void run()
@@ -117,20 +131,30 @@ public:
         QObject::connect(pool_.get(), &WorkerPool::jobFinished,
                          [this](const WorkerJobResult& r) { documentBack(r); });
         int i = 1;
-        for (trap_.step(122,
-                        [&] {
-                            n_ = view_.documentCount();
-                            i = 1;
-                        });
-             trap_.loop(122, [&] { return i <= n_ && !stopAsked(); });
-             trap_.step(150, [&] { ++i; }))
-            if (!convertOne(i))
-                break;
-        trap_.step(151, [&] {
-            if (stopAsked() && !pool_->stopped())
-                pool_->stop();
-            waitUntil([&] { return pool_->idle(); });
+        trap_.step(122, [&] {
+            n_ = view_.documentCount();
+            i = 1;
         });
+        // Rows added while the run goes are converted by it as well: the count grows, and the
+        // run ends only when the workers are done and no row is left.
+        bool more = true;
+        while (more) {
+            for (; trap_.loop(122,
+                              [&] {
+                                  n_ = std::max(n_, view_.documentCount());
+                                  return i <= n_ && !stopAsked();
+                              });
+                 trap_.step(150, [&] { ++i; }))
+                if (!convertOne(i))
+                    break;
+            more = false;
+            trap_.step(151, [&] {
+                if (stopAsked() && !pool_->stopped())
+                    pool_->stop();
+                waitUntil([&] { return pool_->idle() || (!stopAsked() && moreRows(i)); });
+                more = !stopAsked() && moreRows(i);
+            });
+        }
         // The workers end before the closing message waits for the user.
         QObject::disconnect(pool_.get(), nullptr, nullptr, nullptr);
         pool_.reset();
@@ -146,6 +170,8 @@ public:
     }
 
 private:
+    // Rows from `i` on (from 1) were added since the run last looked.
+    bool moreRows(int i) const { return view_.documentCount() >= i; }
     bool stopAsked() const { return parts_.control && parts_.control->stop; }
 
     // The worker and its library, written into the private folder. Busy from here until the
@@ -199,8 +225,8 @@ private:
     }
 
     // The workers read only the listed documents' folders and write only where this run saves,
-    // so a document cannot bring in another file it names. Rows added during the run are not
-    // converted by it.
+    // so a document cannot bring in another file it names. A row added during the run in
+    // another folder widens them (the pool replaces its workers for it).
     WorkerPoolOptions poolOptions() const
     {
         WorkerPoolOptions options;
@@ -210,7 +236,7 @@ private:
             options.timeoutSeconds = *seconds;
             options.timeoutIsCeiling = true;
         }
-        const OutputPlace place = view_.outputPlace();
+        const OutputPlace& place = place_;
         for (int row = 0; row < view_.documentCount(); ++row) {
             const std::optional<QString> input = view_.documentAt(row);
             if (!input)
@@ -249,16 +275,13 @@ private:
 
     RunClock& clock() { return parts_.clock ? *parts_.clock : realClock_; }
 
-    // Where the TIFF of the document at row `i` goes, as the save option says now; empty when
-    // no option is selected.
+    // Where the TIFF of the document `input` goes, as the save option said at Start, for every
+    // document of the run alike; empty when no option is selected.
     QString outputPath(const QString& input)
     {
         QString output;
-        OutputPlace place;
-        if (trap_.test(134, [&] {
-                place = view_.outputPlace();
-                return place.where == OutputPlace::Where::IntoFolder;
-            })) {
+        const OutputPlace& place = place_;
+        if (trap_.test(134, [&] { return place.where == OutputPlace::Where::IntoFolder; })) {
             trap_.step(136, [&] { output = TiffPath(ExpandHome(place.folder), input); });
         } else if (trap_.test(138,
                               [&] { return place.where == OutputPlace::Where::BesideDocuments; })) {
@@ -343,6 +366,7 @@ private:
     void documentStarted(const WorkerJob& job)
     {
         trap_.step(130, [&] {
+            n_ = std::max(n_, view_.documentCount());
             display_.text = QStringLiteral("Processing: %1 (%2 of %3)")
                                 .arg(GetFileName(job.input))
                                 .arg(job.tag)
@@ -395,7 +419,7 @@ private:
         // The results' folder, when every TIFF went into the one chosen folder.
         const QString oneFolder =
             !besideDocuments_ && outputFolders_.size() == 1 ? *outputFolders_.begin() : QString();
-        if (TextToTruth(parts_.settings.read(SettingKey::FailureReport)) &&
+        if (ReportFileWanted(parts_.settings) &&
             !outputFolders_.empty()) {
             const QString reportFolder = oneFolder.isEmpty() ? *outputFolders_.begin() : oneFolder;
             const QString reportPath = reportFolder + kPathSeparator + kReportName;
@@ -418,6 +442,7 @@ private:
     RunView& view_;
     const RunParts& parts_;
     ErrorTrap& trap_;
+    const OutputPlace place_;
     PrivateFolder folder_;
     bool converterReady_ = false;
     std::optional<BusyHold> busyHold_;
@@ -437,20 +462,19 @@ private:
 
 // The refusals before anything starts: an empty list, a missing output folder, no save
 // option. True when the run may go on.
-bool MayStart(RunView& view, ErrorTrap& trap)
+bool MayStart(RunView& view, ErrorTrap& trap, const OutputPlace& place)
 {
     bool haveRows = false;
     bool haveFolder = false;
     haveRows = trap.test(106, [&] { return view.documentCount() >= 1; });
     if (haveRows)
         haveFolder = trap.test(108, [&] {
-            const OutputPlace place = view.outputPlace();
             return FolderExists(ExpandHome(place.folder)) ||
                    place.where == OutputPlace::Where::BesideDocuments;
         });
     // Neither option selected: there is no output path, and falling back on the previous
     // document's would overwrite its TIFF.
-    const bool haveOption = view.outputPlace().where != OutputPlace::Where::Nowhere;
+    const bool haveOption = place.where != OutputPlace::Where::Nowhere;
 
     if (!haveRows) {
         trap.step(166, [&] { view.prompts().message(kNoFiles); });
@@ -477,7 +501,11 @@ void RunConversion(RunView& view, const RunParts& parts)
         return;
     trap.step(102, [&] { view.setConversionBusy(true); });
     trap.step(104, [&] { LetEventsRun(); });
-    if (MayStart(view, trap))
-        ConversionRun(view, parts, trap).run();
+    // The save option and its folder are taken once: a change during the run applies to the
+    // next run, never to half of this one.
+    OutputPlace place;
+    trap.step(105, [&] { place = view.outputPlace(); });
+    if (MayStart(view, trap, place))
+        ConversionRun(view, parts, trap, place).run();
     trap.step(168, [&] { view.setConversionBusy(false); });
 }

@@ -41,9 +41,9 @@ struct RunControl {
     bool closing = false;  // ... because the window closes: no closing message
 };
 
-// What a run reads and shows while it goes. The list and the save option are read as the run
-// goes: rows added meanwhile count for the bar, moved rows are converted in their new order,
-// and a changed save option applies to the documents that follow.
+// What a run reads and shows while it goes. The list is read as the run goes: rows added
+// meanwhile are converted by it too (the count grows), moved rows are converted in their new
+// order. The save option is read once, at Start.
 class RunView : public ProgressView {
 public:
     // The documents listed now, in list order.

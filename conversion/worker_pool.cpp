@@ -1,16 +1,18 @@
 #include "worker_pool.h"
 
 #include "worker_protocol.h"
+#include "worker_temp_folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ struct WorkerPool::Worker {
     int failedStatus = 0;
     QString failedReason;
     // The worker's TMPDIR: what its engine leaves there when it dies goes with it.
-    std::unique_ptr<QTemporaryDir> tempFolder;
+    std::unique_ptr<WorkerTempFolder> tempFolder;
 };
 
 WorkerPool::WorkerPool(WorkerPoolOptions options, QObject* parent)
@@ -244,15 +246,28 @@ void WorkerPool::startWorker(Worker& w)
     if (options_.timeoutIsCeiling)
         env.insert(QStringLiteral("QUILLMARK_TIMEOUT_CEILING"), QStringLiteral("1"));
     const QString base = env.value(QStringLiteral("TMPDIR"));
-    auto tempFolder = std::make_unique<QTemporaryDir>(
-        (QDir::isAbsolutePath(base) && QFileInfo(base).isDir() ? base : QDir::tempPath()) +
-        QStringLiteral("/quillmark-worker-XXXXXX"));
+    const QString tempBase =
+        QDir::isAbsolutePath(base) && QFileInfo(base).isDir() ? base : QDir::tempPath();
+    if (!sweptTemp_) {
+        // What the workers of a pool killed outright left behind.
+        WorkerTempFolder::removeAbandoned(tempBase);
+        sweptTemp_ = true;
+    }
+    auto tempFolder = std::make_unique<WorkerTempFolder>(tempBase);
     if (tempFolder->isValid()) {
         env.insert(QStringLiteral("TMPDIR"), tempFolder->path());
         env.remove(QStringLiteral("TEMP"));
     }
     process->setProcessEnvironment(env);
     process->setProgram(options_.workerProgram);
+    // A worker whose pool was killed outright is asked to stop (it removes what it had started
+    // to write) instead of finishing a document nobody will record.
+    const pid_t pool = ::getpid();
+    process->setChildProcessModifier([pool] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != pool)
+            ::raise(SIGTERM);
+    });
     process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, &QProcess::readyReadStandardOutput, this, [this, &w] { onOutput(w); });
     connect(process, &QProcess::finished, this,

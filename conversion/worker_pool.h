@@ -110,6 +110,7 @@ private:
     std::deque<WorkerJob> queue_;
     bool stopped_ = false;
     int rootsGeneration_ = 0;  // grows whenever the folders given to new workers grow
+    bool sweptTemp_ = false;   // the folders of killed pools' workers are removed once
     QString startFailure_;     // why the last worker could not start
     int startFailureStatus_ = 0;
 };

@@ -28,10 +28,18 @@ constexpr double kStopGraceSeconds = 3;
 // How long after its limit a child is killed when its own watchdog did not end it.
 constexpr double kCeilingGraceSeconds = 3;
 
-std::string PrivateTempFolder()
+constexpr char kTempPrefix[] = "quillmark-";
+
+// The folder, and the descriptor that marks it in use for as long as this process or the
+// engine's lives.
+std::string PrivateTempFolder(int* in_use_fd)
 {
+    // What converters killed outright left behind.
+    qm::RemoveAbandonedFolders(qm::BaseTempFolder(), kTempPrefix);
     try {
-        return qm::MakePrivateTempFolder("quillmark-");
+        std::string folder = qm::MakePrivateTempFolder(kTempPrefix);
+        *in_use_fd = qm::MarkInUse(folder);
+        return folder;
     } catch (const std::exception&) {
         return std::string();  // the engine tries again and says why
     }
@@ -162,7 +170,8 @@ SupervisedChild RunSupervised(const std::string& document, const std::string& ou
     sigaddset(&watched, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &watched, nullptr);
 
-    const std::string temp_folder = PrivateTempFolder();
+    int in_use_fd = -1;
+    const std::string temp_folder = PrivateTempFolder(&in_use_fd);
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         const int error = errno;

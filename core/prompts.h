@@ -40,6 +40,6 @@ public:
     // Folder picker with the start folder pre-selected. A root comes back as "/", any other
     // folder without a trailing separator; empty when cancelled.
     virtual QString pickFolder(const QString& title, const QString& startFolder) = 0;
-    // Shows a folder in the desktop's file browser. Failures are ignored.
+    // Shows a folder in the desktop's file browser; when none can, says where the folder is.
     virtual void openFolder(const QString& path) = 0;
 };

@@ -19,6 +19,7 @@
 #include "engine_profile.h"
 #include "failure.h"
 #include "file_url.h"
+#include "font_config.h"
 #include "office_locator.h"
 #include "progress.h"
 #include "temp_folder.h"
@@ -88,6 +89,7 @@ int Engine::Run(qm_job job, void* user)
         RemoveTree(profile_dir_ + "/user/temp/embeddedfonts");
         ::setenv("TMPDIR", temp_folder_.c_str(), 1);
         ::setenv("SAL_LOK_OPTIONS", "unipoll", 1);
+        UseEngineFontConfig(temp_folder_);
 
         LibreOfficeKit* kit =
             lok_init_2(office.program_dir.c_str(), FileUrlFromPath(profile.dir).c_str());

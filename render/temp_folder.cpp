@@ -1,7 +1,10 @@
 #include "temp_folder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +83,51 @@ void RemoveTree(const std::string& path)
 {
     if (!path.empty())
         ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+int MarkInUse(const std::string& folder)
+{
+    // Locked under another name first and renamed after, so that a sweeper never finds the
+    // file before it is locked.
+    const std::string fresh = folder + "/" + kInUseName + ".new";
+    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(fresh.c_str(), (folder + "/" + kInUseName).c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void RemoveAbandonedFolders(const std::string& base, const std::string& prefix)
+{
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const std::string folder = base + "/" + name;
+        const int fd =
+            ::open((folder + "/" + kInUseName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            abandoned.push_back(folder);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    for (const std::string& folder : abandoned)
+        RemoveTree(folder);
 }
 
 }  // namespace qm

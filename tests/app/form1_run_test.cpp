@@ -38,6 +38,28 @@ TEST_F(WindowRun, PageChoicesReachTheWorkerAndSurviveARestart)
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/a.tiff")));
 }
 
+// Leaving a fax page type restores the resolution chosen before it, or the default after a
+// start with fax stored: fax resolutions have non-square pixels.
+TEST_F(WindowRun, LeavingFaxRestoresTheResolution)
+{
+    Form1& f = startWindow();
+    choose(f.Combo2(), QStringLiteral("300 dpi"));
+    choose(f.Combo1(), QStringLiteral("Fax (Group 3)"));
+    choose(f.Combo2(), QStringLiteral("204x98 normal"));
+    choose(f.Combo1(), QStringLiteral("Fax (Group 4)"));
+    EXPECT_EQ(f.Combo2()->currentText(), QStringLiteral("204x98 normal"));
+    choose(f.Combo1(), QStringLiteral("Grey"));
+    EXPECT_EQ(f.Combo2()->currentText(), QStringLiteral("300 dpi"));
+    EXPECT_EQ(stored(SettingKey::Resolution), QStringLiteral("300"));
+
+    choose(f.Combo1(), QStringLiteral("Fax (Group 4)"));
+    Form1& again = startWindow();
+    EXPECT_EQ(again.Combo2()->currentText(), QStringLiteral("204x196 fine"));
+    choose(again.Combo1(), QStringLiteral("Colour"));
+    EXPECT_EQ(again.Combo2()->currentText(), QStringLiteral("200 dpi"));
+    EXPECT_EQ(stored(SettingKey::Resolution), QStringLiteral("200"));
+}
+
 // Stop ends the document in hand without leaving any of its TIFF, starts no other, removes the
 // run's files and says how many were converted. The buttons that cannot act are disabled
 // meanwhile, and the progress tells which document of how many.
@@ -104,7 +126,7 @@ TEST_F(WindowRun, ClosingMidRunStopsTheRunCleanly)
 }
 
 // A folder scan that ends in the middle of a run leaves the run busy: the list cannot be
-// cleared under it, and every listed document is converted.
+// cleared under it, and every listed document is converted, the scan's included.
 TEST_F(WindowRun, AScanDuringARunLeavesTheRunBusy)
 {
     Form1& f = startWindow();
@@ -134,7 +156,9 @@ TEST_F(WindowRun, AScanDuringARunLeavesTheRunBusy)
     f.PushButton2()->click();
 
     EXPECT_TRUE(checked);
-    EXPECT_EQ(FakeLog(tmp.file(QStringLiteral("log"))), rows);
+    // The documents the scan added are converted by the run as well.
+    EXPECT_EQ(FakeLog(tmp.file(QStringLiteral("log"))),
+              rows + QStringList({more + QStringLiteral("/c.docx"), more + QStringLiteral("/d.odt")}));
     EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
     EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
     EXPECT_FALSE(f.pointer().busy());

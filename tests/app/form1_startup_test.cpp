@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,12 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Naming : public FormFixture {};
 
-TEST_F(Naming, TheApplicationTitleIsTheDisplayNameAndTheCaptionStays)
+// The captions as the window system shows them are checked in caption_test.cpp.
+TEST_F(Naming, TheApplicationTitleIsShortAndTheCaptionStays)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("before start-up"));
     Form1& f = start();
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Quillmark Converter");
-    EXPECT_EQ(ApplicationTitle(), QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(ApplicationTitle(), "Quillmark Converter");
     EXPECT_EQ(f.windowTitle(), "Quillmark Converter Software");
     EXPECT_TRUE(prompts.calls.empty());
 }

@@ -7,7 +7,10 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <signal.h>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 
@@ -77,6 +80,60 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
         << run.err.toStdString();
     EXPECT_EQ(ProcessesLeft(dir.file("bin/QuillmarkWorker.exe"), BatchTempFolder()),
               QList<qint64>());
+}
+
+// Workers of a batch killed outright (SIGKILL) stop at once instead of finishing documents no
+// report will record; the folders the killed batch could not remove go with the next batch.
+TEST(BatchFakeWorker, KilledBatchTakesItsWorkersAndLeavesNothingToTheNextRun)
+{
+    TempDir dir;
+    const QString batch = BatchWithFakeWorker(dir);
+    const QString tmp = dir.mkdir("tmp");
+    dir.write("in/1.docx", "hang\n");
+    dir.write("again/1.docx", "pages 1\n");
+    const auto workerFolders = [&] {
+        return QDir(tmp).entryList({"quillmark-worker-*"}, QDir::Dirs | QDir::Hidden);
+    };
+
+    QProcess process;
+    process.setProcessEnvironment(BatchEnvironment({{"TMPDIR", tmp}}));
+    process.start(batch, {"--jobs", "1", "-o", dir.file("out"), dir.file("in")});
+    ASSERT_TRUE(process.waitForStarted());
+    pid_t worker = 0;
+    for (int i = 0; i < 200 && worker == 0; ++i) {
+        QThread::msleep(50);
+        QFile children(QString("/proc/%1/task/%1/children").arg(process.processId()));
+        if (children.open(QIODevice::ReadOnly))
+            worker = children.readAll().trimmed().split(' ').value(0).toInt();
+    }
+    ASSERT_GT(worker, 0) << "no worker started";
+    QThread::msleep(500);  // the document in hand
+    ASSERT_EQ(workerFolders().size(), 1);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGKILL), 0);
+    ASSERT_TRUE(process.waitForFinished(10000));
+
+    const auto running = [](pid_t pid) {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (running(worker) && clock.elapsed() < 10000)
+        QThread::msleep(50);
+    const bool orphanRunning = running(worker);
+    if (orphanRunning)
+        ::kill(worker, SIGKILL);
+    EXPECT_FALSE(orphanRunning) << "the worker outlived its batch";
+    EXPECT_EQ(workerFolders().size(), 1) << "a killed batch removes nothing";
+
+    const BatchOutcome run = RunBatch({"--jobs", "1", "-o", dir.file("out"), dir.file("again")},
+                                      {{"TMPDIR", tmp}}, batch, 60000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(workerFolders(), QStringList {});
 }
 
 TEST(BatchFakeWorker, EngineThatCannotStartStopsTheBatchAtOnce)

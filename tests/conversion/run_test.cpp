@@ -227,36 +227,49 @@ TEST_F(RunTest, SecondPressWhileBusyDoesNothing)
     expectIdle();
 }
 
-// Added rows wait for the next run but count for the bar; moved rows are converted in their
-// new order; a changed save option applies to the documents that follow.
+// Rows added during the run are converted by it, also once the last listed one is with the
+// worker, and the count grows; moved rows are converted in their new order. The save option
+// and its folder are taken at Start: changing them mid-run sends no document elsewhere.
 TEST_F(RunTest, ChangesDuringTheRun)
 {
     const QString a = doc(QStringLiteral("in/a.doc"));
     const QString b = doc(QStringLiteral("in/b.doc"));
     const QString c = doc(QStringLiteral("in/c.doc"));
+    const QString d = doc(QStringLiteral("in/d.doc"));
+    const QString e = doc(QStringLiteral("more/e.doc"));
     for (const QString& p : {a, b, c})
         addRow(p);
-    std::vector<int> values;
+    QStringList seen;
     clock.onPoll = [&](int poll) {
         if (poll != 1)
             return;
-        values.push_back(bar.value());
-        if (values.size() == 1) {
-            addRow(doc(QStringLiteral("in/d.doc")));
+        seen << QStringLiteral("%1 %2").arg(bar.text()).arg(bar.value());
+        if (seen.size() == 1) {
+            addRow(d);
             list.insertTopLevelItem(1, list.takeTopLevelItem(2));
             option2.setChecked(true);
+        } else if (seen.size() == 2) {
+            option1.setChecked(true);
+            text1.setText(tmp.mkdir(QStringLiteral("elsewhere")));
+        } else if (seen.size() == 4) {
+            addRow(e);
         }
     };
 
     run();
 
-    EXPECT_EQ(converted(), QStringList({a, c, b}));
-    EXPECT_EQ(values, std::vector<int>({0, 25, 50}));
-    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("out/a.tiff"))));
-    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/c.tiff"))));
-    EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/b.tiff"))));
-    EXPECT_FALSE(QFileInfo::exists(tmp.file(QStringLiteral("in/d.tiff"))));
-    EXPECT_EQ(list.topLevelItemCount(), 4);
+    EXPECT_EQ(converted(), QStringList({a, c, b, d, e}));
+    EXPECT_EQ(seen.join(u'|').toStdString(),
+              "Processing: a.doc (1 of 3) 0|Processing: c.doc (2 of 4) 25|"
+              "Processing: b.doc (3 of 4) 50|Processing: d.doc (4 of 4) 75|"
+              "Processing: e.doc (5 of 5) 80");
+    EXPECT_EQ(QDir(tmp.file(QStringLiteral("out"))).entryList(QDir::Files),
+              QStringList({QStringLiteral("a.tiff"), QStringLiteral("b.tiff"),
+                           QStringLiteral("c.tiff"), QStringLiteral("d.tiff"),
+                           QStringLiteral("e.tiff")}));
+    EXPECT_EQ(QDir(tmp.file(QStringLiteral("in"))).entryList({QStringLiteral("*.tiff")}),
+              QStringList());
+    EXPECT_EQ(prompts.texts(QStringLiteral("message")), QStringList({QStringLiteral("Done.")}));
     expectIdle();
 }
 
@@ -607,6 +620,28 @@ TEST_F(RunTest, EveryFailureIsNamedInTheDetailsAndTheReport)
     ASSERT_EQ(prompts.calls.size(), 1u);
     EXPECT_EQ(prompts.calls[0].extra, details);
     EXPECT_TRUE(QFileInfo::exists(tmp.file(QStringLiteral("in/Quillmark report.txt"))));
+}
+
+// "FailureReport" edited by hand into something that is no truth value reads as "False": the
+// run ends with its message and writes no report.
+TEST_F(RunTest, AnUnknownFailureReportValueWritesNoReport)
+{
+    const QString out = tmp.file(QStringLiteral("out"));
+    addRow(doc(QStringLiteral("in/bad.doc"), QStringLiteral("fail 5 broken")));
+    for (const auto& [value, wanted] : {std::pair {"yes please", false}, std::pair {"", false},
+                                        std::pair {"1", true}}) {
+        SCOPED_TRACE(value);
+        prompts.calls.clear();
+        QFile::remove(out + QStringLiteral("/Quillmark report.txt"));
+        settings.write(SettingKey::FailureReport, QString::fromUtf8(value));
+
+        run();
+
+        EXPECT_TRUE(prompts.texts(QStringLiteral("errorReport")).isEmpty());
+        ASSERT_EQ(prompts.texts(QStringLiteral("message")).size(), 1);
+        EXPECT_TRUE(prompts.texts(QStringLiteral("message"))[0].startsWith(QStringLiteral("Done.")));
+        EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("/Quillmark report.txt")), wanted);
+    }
 }
 
 // The run's lock on the private folder is gone before the closing message waits for the user,

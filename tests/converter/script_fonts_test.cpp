@@ -37,12 +37,12 @@ bool IsInk(uint32_t abgr)
     return r + g + b < 3 * 128;
 }
 
-// Paragraphs of the first page: runs of rows with ink, joined across gaps narrower than the
-// space between paragraphs (marks above or below a letter leave such gaps).
-std::vector<Glyphs> Paragraphs(const QString& tiff)
+// Paragraphs of one page: runs of rows with ink, joined across gaps narrower than the space
+// between paragraphs (marks above or below a letter leave such gaps).
+std::vector<Glyphs> PageParagraphs(const QString& tiff, int page)
 {
     uint32_t width = 0, height = 0;
-    const std::vector<uint32_t> pixels = ReadTiffPixels(tiff, 0, &width, &height);
+    const std::vector<uint32_t> pixels = ReadTiffPixels(tiff, page, &width, &height);
     constexpr uint32_t kJoin = 25;  // paragraphs are 0.8 cm (63 px at 200 dpi) apart
     std::vector<std::pair<uint32_t, uint32_t>> bands;  // first row, row past the end
     for (uint32_t y = 0; y < height; ++y) {
@@ -70,6 +70,18 @@ std::vector<Glyphs> Paragraphs(const QString& tiff)
             for (uint32_t x = left; x < right; ++x)
                 g.ink.push_back(IsInk(pixels[size_t(y) * width + x]));
         out.push_back(std::move(g));
+    }
+    return out;
+}
+
+// The paragraphs of every page, in order.
+std::vector<Glyphs> Paragraphs(const QString& tiff)
+{
+    std::vector<Glyphs> out;
+    const int pages = int(ReadTiffPages(tiff).size());
+    for (int page = 0; page < pages; ++page) {
+        std::vector<Glyphs> more = PageParagraphs(tiff, page);
+        out.insert(out.end(), more.begin(), more.end());
     }
     return out;
 }
@@ -135,6 +147,42 @@ TEST(FontReplacements, NamedWindowsFontsComeOutInTheirReplacements)
             << pairs[i].second.toStdString();
     // The same text in two different replacements must differ, or the comparison says nothing.
     EXPECT_FALSE(lines[0] == lines[2]);
+}
+
+TEST(FontReplacements, LatinFacesOfWindowsComeOutInTheirStandIns)
+{
+    // In the fixture's order; the stand-ins are chosen for their widths (render/README.md).
+    const std::vector<std::pair<QString, QString>> pairs = {
+        {"Segoe UI", "Liberation Sans"},
+        {"Trebuchet MS", "DejaVu Sans Condensed"},
+        {"Franklin Gothic Book", "DejaVu Sans Condensed"},
+        {"Calibri Light", "Carlito"},
+        {"Cambria Math", "Caladea"},
+        {"Georgia", "P052"},
+        {"Book Antiqua", "P052"},
+        {"Century Gothic", "URW Gothic"},
+        {"Bookman Old Style", "URW Bookman"},
+        {"Century Schoolbook", "C059"},
+        {"Garamond", "EB Garamond 12"},
+        {"Arial Narrow", "Liberation Sans Narrow"},
+        {"Comic Sans MS", "Comic Neue"},
+        {"Lucida Console", "Liberation Mono"},
+    };
+    for (const auto& [named, instead] : pairs)
+        ASSERT_TRUE(FontInstalled(instead))
+            << instead.toStdString() << " is not installed: run scripts/setup.sh";
+    TempDir dir;
+    const std::vector<Glyphs> lines = Paragraphs(Convert("latin_font_replacements", dir));
+    ASSERT_EQ(lines.size(), 2 * pairs.size() + 2);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        EXPECT_TRUE(lines[2 * i] == lines[2 * i + 1])
+            << pairs[i].first.toStdString() << " does not come out as "
+            << pairs[i].second.toStdString();
+    EXPECT_FALSE(lines[0] == lines[2]) << "two different stand-ins drew the same line";
+    // Tahoma is installed in a folder of another package's, which the engine's font
+    // configuration adds: without it the line would be the fallback face's.
+    EXPECT_FALSE(lines[2 * pairs.size()] == lines[2 * pairs.size() + 1])
+        << "Tahoma came out in the fallback face: is fonts-wine installed?";
 }
 
 // The engine writes the table back in an order of its own when it ends; a row we write in

@@ -186,6 +186,25 @@ TEST(KilledEngine, ItsNamedPartialOutputIsRemoved)
     EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});
 }
 
+// A converter killed outright takes its engine with it and cannot remove the engine's
+// temporary files; the next converter does.
+TEST(KilledConverter, TheNextRunRemovesWhatItLeft)
+{
+    TempDir dir;
+    const QString input = LongDocument(dir);
+    QProcess process;
+    StartLongConversion(process, input, dir.file("out.tiff"));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGKILL), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    QThread::msleep(500);  // the engine's process ends after its parent
+    EXPECT_EQ(FolderEntries(ConverterTempFolder()).size(), 1);
+
+    const ConverterRun run = RunConverter({FixturePath("one_page.odt"), dir.file("one.tiff")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitSuccess) << run.err.toStdString();
+    EXPECT_EQ(FolderEntries(ConverterTempFolder()), QStringList {});
+}
+
 // Page sizes the document gives as 0 or negative: the engine lays out one page, and so do we.
 TEST(DegeneratePageSize, TheEnginesOnePageIsConverted)
 {

@@ -55,7 +55,7 @@ TEST_F(ListFixture, FileDialogAsksWithTitleAndItsFilters)
     for (const char* kind :
          {"*.odt", "*.rtf", "*.docx", "*.doc", "*.dot", "*.dotx", "*.docm", "*.wpd"})
         EXPECT_TRUE(patterns.contains(kind)) << kind;
-    EXPECT_EQ(filters[2], "All files (*)");
+    EXPECT_EQ(filters[2], "All Files (*)");
 }
 
 }  // namespace
