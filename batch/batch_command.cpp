@@ -10,9 +10,11 @@
 #include "batch_tally.h"
 #include "env_options.h"
 #include "input_walk.h"
+#include "name_list.h"
 #include "output_folders.h"
 #include "output_names.h"
 #include "progress_line.h"
+#include "read_roots.h"
 #include "report_merge.h"
 #include "report_writer.h"
 #include "shard.h"
@@ -137,16 +139,18 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
     QObject::connect(&stopSignals, &StopSignals::stopRequested,
                      [&stopSignal](int s) { stopSignal = stopSignal ? stopSignal : s; });
 
-    if (!MakeOutputRoot(options.outputDir, &error)) {
+    // The INPUTs of the command line and those of --files-from are one run: one walk, one
+    // set of output names, one total.
+    QStringList inputs = options.inputs;
+    if (!options.filesFrom.isEmpty() &&
+        !ReadNameList(options.filesFrom, options.nulSeparated, &inputs, &error)) {
         Say(error);
         return kExitStatusUsage;
     }
     // The workers read only below the inputs and write only below the output folder, so a
     // document cannot bring in a file it merely names. A document reached through a link to
     // elsewhere widens them when its turn comes.
-    for (const QString& input : options.inputs)
-        pool.readRoots << (QFileInfo(input).isDir() ? input : QFileInfo(input).absolutePath());
-    pool.readRoots.removeDuplicates();
+    pool.readRoots = ReadRootsFor(inputs);
     pool.writeRoots = {options.outputDir};
     QString reportPath = options.reportPath;
     if (!options.reportDir.isEmpty()) {
@@ -167,7 +171,7 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
 
     // Every shard walks and names the whole collection, so that a clash gets the same names
     // whichever shard converts it, and keeps its own documents.
-    const WalkResult walk = WalkInputs(options.inputs);
+    const WalkResult walk = WalkInputs(inputs);
     const std::vector<PlannedOutput> planned = PlanOutputs(options.outputDir, walk.documents);
     const auto mine = [&shard](const QString& key) {
         return shard.count == 1 || ShardOf(key, shard.count) == shard.index;
@@ -181,9 +185,15 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         if (mine(ShardKey(walk.documents[i])))
             documents.push_back(i);
 
-    ProgressLine progress(STDERR_FILENO);
+    // Made only when there is something to write into it.
+    if (!documents.empty() && !MakeOutputRoot(options.outputDir, &error)) {
+        Say(error);
+        return kExitStatusUsage;
+    }
+
+    ProgressLine progress(STDERR_FILENO, options.verbosity != Verbosity::Quiet);
     BatchTally tally(static_cast<int>(documents.size() + problems.size()),
-                     reportPath.isEmpty() ? nullptr : &report, progress);
+                     reportPath.isEmpty() ? nullptr : &report, progress, options.verbosity);
     if (shard.count > 1)
         tally.say(QStringLiteral("quillmark-batch: shard %1 of %2 (%3): %4 of %5 documents")
                       .arg(shard.index)
@@ -229,8 +239,6 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
     progress.finish();
 
     const BatchFigures figures = tally.figures();
-    for (const QString& failure : tally.failures())
-        Say(QStringLiteral("failed: ") + failure);
     if (run.end() == BatchRun::End::Stopped) {
         Say(QStringLiteral("stopped by %1: %2 of %3 documents not converted")
                 .arg(SignalName(stopSignal))
@@ -243,7 +251,8 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
                 .arg(figures.total - figures.done)
                 .arg(figures.total));
     }
-    Say(SummaryText(figures));
+    if (options.verbosity != Verbosity::Quiet)
+        Say(SummaryText(figures));
 
     if (run.end() == BatchRun::End::Stopped)
         return 128 + stopSignal;

@@ -37,10 +37,15 @@ bool SingleValue(const QCommandLineParser& parser, const QCommandLineOption& opt
 QString UsageLine()
 {
     return QStringLiteral(
-        "Usage: quillmark-batch [--jobs N] [--color color|gray|bw] [--resolution R] "
+        "Usage: quillmark-batch [-q | -v] [--jobs N] [--color color|gray|bw] [--resolution R] "
         "[--fax g3|g3-2d|g4] [--report FILE | --report-dir DIR] [--skip-existing] "
-        "[--shard K/N | --shards N] -o OUTPUT_DIR INPUT...\n"
+        "[--shard K/N | --shards N] -o OUTPUT_DIR [--files-from FILE [-0]] INPUT...\n"
         "       quillmark-batch --merge-reports DIR");
+}
+
+QString VersionLine()
+{
+    return QStringLiteral("quillmark-batch %1").arg(QStringLiteral(QUILLMARK_VERSION));
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -52,6 +57,24 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         "folder is kept under OUTPUT_DIR."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Shows the version."));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Says only what failed: no progress line, no "
+                                                  "notes, no summary."));
+    const QCommandLineOption verbose(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QStringLiteral("Also prints a line per document converted or skipped, as it finishes, "
+                       "on standard output."));
+    const QCommandLineOption filesFrom(
+        QStringLiteral("files-from"),
+        QStringLiteral("Reads more INPUTs from FILE (\"-\": standard input), one per line; they "
+                       "join the INPUTs of the command line in one run."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption nulSeparated(
+        {QStringLiteral("0"), QStringLiteral("null")},
+        QStringLiteral("The names in --files-from end with a NUL byte, as find -print0 writes "
+                       "them, instead of a line feed."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Folder the TIFF files are written to."),
                                     QStringLiteral("OUTPUT_DIR"));
@@ -60,7 +83,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                                                  "core)."),
                                   QStringLiteral("N"));
     const QCommandLineOption color(QStringLiteral("color"),
-                                   QStringLiteral("color, gray or bw (default: "
+                                   QStringLiteral("color, gray (or grey) or bw (default: "
                                                   "QUILLMARK_COLOR, else color)."),
                                    QStringLiteral("MODE"));
     const QCommandLineOption resolution(
@@ -102,7 +125,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Prints the totals of the report-K.jsonl files in DIR (the latest line "
                        "of each document counts) and converts nothing."),
         QStringLiteral("DIR"));
-    parser.addOptions({help, output, jobs, color, resolution, fax, report, reportDir, skipExisting,
+    parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs, color, resolution, fax, report, reportDir, skipExisting,
                        shard, shards, mergeReports});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("A document, or a folder of documents."),
@@ -122,10 +145,16 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                         "QUILLMARK_TIMEOUT_SECONDS and QUILLMARK_MEMORY_LIMIT_MB limit each "
                         "document, as for Quillmark.exe.\nShards: every copy walks the whole "
                         "collection and keeps its own documents; each document belongs to "
-                        "exactly one shard, on every machine.\n\nExit status: 0 every document "
+                        "exactly one shard, on every machine.\nEach failure is printed on "
+                        "standard error as it happens.\n\nExit status: 0 every document "
                         "converted or skipped (or none found), 1 some failed, 2 bad usage, "
                         "130 stopped by Ctrl-C (128 + the signal).\n")
                         .arg(DocumentExtensions().join(QStringLiteral(", ")));
+        return line;
+    }
+    if (parser.isSet(version)) {
+        CommandLine line;
+        line.text = VersionLine() + u'\n';
         return line;
     }
 
@@ -142,7 +171,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         !SingleValue(parser, reportDir, &o.reportDir, &error) ||
         !SingleValue(parser, shard, &shardText, &error) ||
         !SingleValue(parser, shards, &shardsText, &error) ||
-        !SingleValue(parser, mergeReports, &o.mergeDir, &error))
+        !SingleValue(parser, mergeReports, &o.mergeDir, &error) ||
+        !SingleValue(parser, filesFrom, &o.filesFrom, &error))
         return UsageError(error);
 
     if (parser.isSet(mergeReports)) {
@@ -158,8 +188,21 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (o.outputDir.isEmpty())
         return UsageError(QStringLiteral("no output folder: give one with -o OUTPUT_DIR"));
     o.inputs = parser.positionalArguments();
-    if (o.inputs.isEmpty())
-        return UsageError(QStringLiteral("no INPUT: name the documents or folders to convert"));
+    if (parser.isSet(filesFrom) && o.filesFrom.isEmpty())
+        return UsageError(QStringLiteral("--files-from needs a file name, or - for standard input"));
+    if (parser.isSet(nulSeparated) && !parser.isSet(filesFrom))
+        return UsageError(QStringLiteral("-0 says how --files-from separates names; give "
+                                         "--files-from FILE with it"));
+    o.nulSeparated = parser.isSet(nulSeparated);
+    if (o.inputs.isEmpty() && !parser.isSet(filesFrom))
+        return UsageError(QStringLiteral("no INPUT: name the documents or folders to convert, "
+                                         "or give --files-from FILE"));
+    if (parser.isSet(quiet) && parser.isSet(verbose))
+        return UsageError(QStringLiteral("-q and -v ask for less and for more; give one"));
+    if (parser.isSet(quiet))
+        o.verbosity = Verbosity::Quiet;
+    else if (parser.isSet(verbose))
+        o.verbosity = Verbosity::Verbose;
     for (const QString& input : std::as_const(o.inputs))
         if (input.isEmpty())
             return UsageError(QStringLiteral("an INPUT is empty"));
@@ -200,8 +243,10 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(color)) {
         if (!(colorMode = ParseColorMode(colorText.toStdString(), &why)))
             return UsageError(
-                QStringLiteral("--color is \"%1\"; expected color, gray or bw").arg(colorText));
-        o.color = colorText.toLower();
+                QStringLiteral("--color is \"%1\"; expected color, gray (or grey) or bw")
+                    .arg(colorText));
+        o.color = colorText.toLower() == QStringLiteral("grey") ? QStringLiteral("gray")
+                                                               : colorText.toLower();
     }
     std::optional<Resolution> dpi;
     if (parser.isSet(resolution)) {

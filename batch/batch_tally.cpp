@@ -2,8 +2,9 @@
 
 #include "report_writer.h"
 
-BatchTally::BatchTally(int total, ReportWriter* report, ProgressLine& progress)
-    : report_(report), progress_(progress)
+BatchTally::BatchTally(int total, ReportWriter* report, ProgressLine& progress,
+                       Verbosity verbosity)
+    : report_(report), progress_(progress), verbosity_(verbosity)
 {
     figures_.total = total;
     clock_.start();
@@ -16,13 +17,27 @@ void BatchTally::record(const DocumentOutcome& outcome)
     case DocumentOutcome::Status::Converted:
         ++figures_.converted;
         figures_.pages += outcome.pages;
+        if (verbosity_ == Verbosity::Verbose)
+            progress_.printOut(QStringLiteral("converted: %1 -> %2 (%3 %4, %5 s)%6")
+                                   .arg(outcome.input, outcome.output)
+                                   .arg(outcome.pages)
+                                   .arg(outcome.pages == 1 ? QStringLiteral("page")
+                                                           : QStringLiteral("pages"))
+                                   .arg(QString::number(outcome.seconds, 'f', 1))
+                                   .arg(outcome.message.isEmpty()
+                                            ? QString()
+                                            : QStringLiteral("; ") + outcome.message));
         break;
     case DocumentOutcome::Status::Skipped:
         ++figures_.skipped;
+        if (verbosity_ == Verbosity::Verbose)
+            progress_.printOut(
+                QStringLiteral("skipped: %1 (%2)").arg(outcome.input, outcome.message));
         break;
     case DocumentOutcome::Status::Failed:
         ++figures_.failed;
-        failures_.append(outcome.message);
+        // As it happens: a long batch's log shows it while there is time to act on it.
+        error(QStringLiteral("quillmark-batch: failed: ") + outcome.message);
         break;
     }
     if (report_ && report_->isOpen() && reportError_.isEmpty()) {
@@ -31,13 +46,19 @@ void BatchTally::record(const DocumentOutcome& outcome)
         QString error;
         if (!report_->write(outcome, &error)) {
             reportError_ = error;
-            say(QStringLiteral("quillmark-batch: %1; the report stops here").arg(error));
+            this->error(QStringLiteral("quillmark-batch: %1; the report stops here").arg(error));
         }
     }
     progress_.show(figures());
 }
 
-void BatchTally::say(const QString& line) { progress_.print(line); }
+void BatchTally::say(const QString& line)
+{
+    if (verbosity_ != Verbosity::Quiet)
+        progress_.print(line);
+}
+
+void BatchTally::error(const QString& line) { progress_.print(line); }
 
 BatchFigures BatchTally::figures() const
 {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include "batch_options.h"
 #include "document_outcome.h"
 #include "progress_line.h"
 
@@ -13,23 +14,26 @@ class ReportWriter;
 class BatchTally {
 public:
     // report: null without --report.
-    BatchTally(int total, ReportWriter* report, ProgressLine& progress);
+    BatchTally(int total, ReportWriter* report, ProgressLine& progress,
+               Verbosity verbosity = Verbosity::Normal);
 
+    // A failure is said at once on standard error; with Verbosity::Verbose a converted or
+    // skipped document gets its line on standard output.
     void record(const DocumentOutcome& outcome);
-    // A line on standard error that is not a document's end (a clash, a note).
+    // A line on standard error that is not a document's end (a clash, a note); not with -q.
     void say(const QString& line);
+    // A line on standard error said even with -q.
+    void error(const QString& line);
 
     BatchFigures figures() const;
-    // The failed documents' messages, in the order they finished.
-    const QStringList& failures() const { return failures_; }
     // Why the report could not be written, once it could not; empty otherwise.
     const QString& reportError() const { return reportError_; }
 
 private:
     ReportWriter* report_;
     ProgressLine& progress_;
+    Verbosity verbosity_;
     QElapsedTimer clock_;
     BatchFigures figures_;
-    QStringList failures_;
     QString reportError_;
 };

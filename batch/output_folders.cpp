@@ -13,6 +13,22 @@ namespace {
 
 QString ErrorText(int error) { return QString::fromStdString(qm::ErrnoText(error)); }
 
+// Why mkdir failed. Some file systems (the kernel's /proc among them) answer "No such file or
+// directory" for a folder whose parent is there: that names the wrong reason.
+QString MkdirFailure(const QByteArray& path, int error)
+{
+    if (error == ENOENT) {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray parent = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+        struct stat st {};
+        if (::stat(parent.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return QStringLiteral("the folder \"%1\" takes no new folders (its file system "
+                                  "refuses them)")
+                .arg(QFile::decodeName(parent));
+    }
+    return ErrorText(error);
+}
+
 }  // namespace
 
 bool MakeOutputRoot(const QString& outputDir, QString* error, const QString& role)
@@ -25,7 +41,7 @@ bool MakeOutputRoot(const QString& outputDir, QString* error, const QString& rol
         if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST) {
             const int reason = errno;
             *error = QStringLiteral("cannot create the %1 \"%2\": %3")
-                         .arg(role, QFile::decodeName(prefix), ErrorText(reason));
+                         .arg(role, QFile::decodeName(prefix), MkdirFailure(prefix, reason));
             return false;
         }
     }

@@ -25,6 +25,21 @@ QString Rate(const BatchFigures& f)
     return f.seconds > 0 ? QString::number(f.pages / f.seconds, 'f', 1) : QStringLiteral("0.0");
 }
 
+void WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        left -= n;
+    }
+}
+
 }  // namespace
 
 QString ProgressText(const BatchFigures& f)
@@ -55,7 +70,10 @@ QString SummaryText(const BatchFigures& f)
         .arg(QString::number(f.seconds, 'f', 1), Rate(f));
 }
 
-ProgressLine::ProgressLine(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) { clock_.start(); }
+ProgressLine::ProgressLine(int fd, bool draw) : fd_(fd), terminal_(draw && ::isatty(fd) == 1)
+{
+    clock_.start();
+}
 
 void ProgressLine::show(const BatchFigures& figures, bool now)
 {
@@ -80,24 +98,20 @@ void ProgressLine::print(const QString& line)
     write(bytes);
 }
 
-void ProgressLine::finish()
+void ProgressLine::printOut(const QString& line)
+{
+    takeAway();
+    lastDrawMs_ = -1000000;
+    WriteAll(STDOUT_FILENO, line.toUtf8() + '\n');
+}
+
+void ProgressLine::takeAway()
 {
     if (shown_)
         write("\r\x1b[K");
     shown_ = false;
 }
 
-void ProgressLine::write(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= n;
-    }
-}
+void ProgressLine::finish() { takeAway(); }
+
+void ProgressLine::write(const QByteArray& bytes) { WriteAll(fd_, bytes); }

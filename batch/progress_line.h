@@ -24,8 +24,9 @@ QString SummaryText(const BatchFigures& figures);
 
 class ProgressLine {
 public:
-    // fd: where to write (standard error); the line is drawn only when fd is a terminal.
-    explicit ProgressLine(int fd);
+    // fd: where to write (standard error); the line is drawn only when `draw` and fd is a
+    // terminal.
+    explicit ProgressLine(int fd, bool draw = true);
 
     bool drawing() const { return terminal_; }
     // Redraws the line, at most a few times a second unless `now`.
@@ -33,11 +34,14 @@ public:
     // Writes a whole line of text; the progress line, if drawn, is taken away first and drawn
     // again by the next show().
     void print(const QString& line);
+    // The same for a line on standard output, which may share the terminal.
+    void printOut(const QString& line);
     // Takes the progress line away for good.
     void finish();
 
 private:
     void write(const QByteArray& bytes);
+    void takeAway();
 
     int fd_;
     bool terminal_;

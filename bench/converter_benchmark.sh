@@ -102,3 +102,7 @@ echo "converter peak memory: $((long_kb / 1024)) MB on $long_doc, $((ten_kb / 10
 echo
 echo "== 200 dpi black and white (pipeline: soffice pdf + gs tiffg4)"
 compare_set bw tiffg4 "${bw_docs[@]}"
+echo
+echo "== the converter's confinement (network namespace, Landlock, the filter on Unix sockets)"
+cost=${QM_BENCH_DIR:-$(dirname "$bin")/bench}/confinement_cost
+if [ -x "$cost" ]; then "$cost" 200; else echo "no $cost (build the target confinement_cost)"; fi

@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <glob.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -84,6 +89,51 @@ std::string LeaveNetwork()
         !WriteProcFile("/proc/self/gid_map",
                        std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
         return "the user namespace's identity map: " + qm::ErrnoText(errno);
+    return {};
+}
+
+#if defined(__x86_64__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr uint32_t kAuditArch = 0;  // no filter: the note says so
+#endif
+
+// The network namespace takes abstract Unix sockets and every IP address away, but a socket
+// with a path is a file, and Landlock does not cover connecting to it: the resolver would send
+// a name a document chose to a name service cache's socket on this machine, or the engine reach
+// any other local service. A seccomp filter refuses to create Unix sockets (EACCES), so none can
+// connect or send anywhere; pairs of connected sockets, which reach nothing outside the
+// process, stay allowed. Also refused: the x32 system calls, where the filter's numbers would
+// not match. Returns an empty string, or why there is no filter.
+std::string DenyUnixSockets()
+{
+    if (kAuditArch == 0)
+        return "seccomp: not built for this processor";
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint32_t kFamilyOffset = offsetof(seccomp_data, args[0]);
+#else
+    constexpr uint32_t kFamilyOffset = offsetof(seccomp_data, args[0]) + 4;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),  // x32
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFamilyOffset),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        return "seccomp: " + qm::ErrnoText(errno);
     return {};
 }
 
@@ -316,6 +366,7 @@ void Confine(const Plan& plan)
     }
     const bool wanted = plan.confineFiles || !network.empty();
     const bool bound = wanted && rules.restrict();
+    const std::string sockets = DenyUnixSockets();
 
     if (!network.empty()) {
         AddNote(bound && rules.confinesNetwork()
@@ -325,6 +376,8 @@ void Confine(const Plan& plan)
     if (plan.confineFiles && !(bound && rules.confinesFiles()))
         AddNote(abi == 0 ? std::string("file confinement (Landlock is not available)")
                          : "file confinement (Landlock: " + qm::ErrnoText(rules.error()) + ")");
+    if (!sockets.empty())
+        AddNote("a filter on local sockets (" + sockets + ")");
 }
 
 }  // namespace

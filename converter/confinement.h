@@ -2,7 +2,8 @@
 // Confines the process that runs the engine, so that a document can only ever bring in what it
 // carries itself: no network at all (a network namespace of its own, with a user namespace when
 // that is what the kernel lets us create; Landlock's TCP rules where neither works), and no
-// files outside the document, its output folder and what the engine needs to run (Landlock).
+// files outside the document, its output folder and what the engine needs to run (Landlock),
+// and no Unix sockets, which reach local services by a path Landlock does not cover (seccomp).
 // Settings in the engine's profile were not enough: page backgrounds, bullets, linked pictures
 // and SVG images were still fetched.
 //

@@ -51,11 +51,11 @@ std::optional<int> ParseColorMode(const std::string& text, std::string* error)
     const std::string value = Lower(text);
     if (value == "color")
         return QM_COLOR_RGB;
-    if (value == "gray")
+    if (value == "gray" || value == "grey")
         return QM_COLOR_GRAY;
     if (value == "bw")
         return QM_COLOR_BW;
-    *error = "QUILLMARK_COLOR is \"" + text + "\"; expected \"color\", \"gray\" or \"bw\"";
+    *error = "QUILLMARK_COLOR is \"" + text + "\"; expected \"color\", \"gray\" (or \"grey\") or \"bw\"";
     return std::nullopt;
 }
 

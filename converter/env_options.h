@@ -12,7 +12,7 @@ struct Resolution {
 // "300" or "204x196", each value from 50 to 600. nullopt with *error set when invalid.
 std::optional<Resolution> ParseResolution(const std::string& text, std::string* error);
 
-// "color", "gray" or "bw" (any letter case) as the library's colour mode.
+// "color", "gray" (or "grey") or "bw" (any letter case) as the library's colour mode.
 std::optional<int> ParseColorMode(const std::string& text, std::string* error);
 
 // "g3", "g3-2d" or "g4" (any letter case) as the library's fax coding.

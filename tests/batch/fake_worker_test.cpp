@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase {"OutputFolderCannotBeMade",
                     [](const TempDir& d) {
                         d.write("file");
-                        return QStringList {"-o", d.file("file/o"), d.path()};
+                        d.write("in/a.docx");
+                        return QStringList {"-o", d.file("file/o"), d.file("in")};
                     },
                     {},
                     2,
@@ -208,6 +209,22 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             2,
             "cannot write the report"},
+        StatusCase {"OutputFolderTheSystemRefuses",
+                    [](const TempDir& d) {
+                        d.write("in/a.docx");
+                        return QStringList {"-o", "/proc/quillmark-out", d.file("in")};
+                    },
+                    {},
+                    2,
+                    "cannot create the output folder \"/proc/quillmark-out\": the folder "
+                    "\"/proc\" takes no new folders"},
+        StatusCase {"ListThatCannotBeRead",
+                    [](const TempDir& d) {
+                        return QStringList {"--files-from", d.file("gone.txt"), "-o", d.file("o")};
+                    },
+                    {},
+                    2,
+                    "cannot read the list of INPUTs from \""},
         StatusCase {"NoDocumentsIsNotAFailure",
                     [](const TempDir& d) {
                         d.write("in/notes.txt");
@@ -387,6 +404,81 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](int, int) { return QMap<QString, QString>(); }}),
     [](const testing::TestParamInfo<ShardsCase>& info) { return std::string(info.param.name); });
+
+// The target of --files-from: a tree's documents, listed by find, converted in one run with
+// the INPUTs of the command line: one total, one clash numbering, failures said as they happen.
+TEST(BatchFakeWorker, FilesFromStandardInputJoinTheCommandLinesInputs)
+{
+    TempDir dir;
+    const QString batch = BatchWithFakeWorker(dir);
+    dir.write("tree/a/x.docx", "pages 2\n");
+    dir.write("tree/b/x.docx", "pages 3\n");
+    dir.write("tree/b/line\nbreak.docx", "pages 1\n");
+    dir.write("tree/c/bad.docx", "fail 6 cannot open the document: it is broken\n");
+    dir.write("tree/notes.txt", "pages 9\n");
+    dir.write("more/x.docx", "pages 4\n");
+    const QString out = dir.file("out");
+    QProcess shell;
+    shell.setProcessEnvironment(BatchEnvironment());
+    shell.start("/bin/sh",
+                {"-c",
+                 "find \"$1\" -name '*.docx' -print0 | sort -z | "
+                 "\"$2\" -v --jobs 1 -0 --files-from - -o \"$3\" \"$4\"",
+                 "sh", dir.file("tree"), batch, out, dir.file("more/x.docx")});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    const QString stdOut = QString::fromUtf8(shell.readAllStandardOutput());
+    EXPECT_EQ(shell.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(FilesBelow(out), QStringList({"line\nbreak.tiff", "x (2).tiff", "x (3).tiff",
+                                            "x.tiff"}))
+        << "the command line's INPUT first, then the list, named as one run";
+    EXPECT_TRUE(err.contains("4 converted, 1 failed, 0 skipped, 10 pages")) << err.toStdString();
+    EXPECT_EQ(err.count("converted,"), 1) << "one run, one total";
+    // Said when it happened: before the documents after it finished, not after the summary.
+    const qsizetype failed = err.indexOf("quillmark-batch: failed: cannot open the document: "
+                                         "it is broken\n");
+    ASSERT_GE(failed, 0) << err.toStdString();
+    EXPECT_LT(failed, err.indexOf("converted, 1 failed"));
+    EXPECT_EQ(err.count("failed: "), 1) << "said once";
+    // -v: a line per converted document on standard output, as each finished.
+    EXPECT_EQ(stdOut.count("\nconverted: ") + (stdOut.startsWith("converted: ") ? 1 : 0), 4)
+        << stdOut.toStdString();
+    EXPECT_TRUE(stdOut.startsWith("converted: " + dir.file("more/x.docx") + " -> " + out +
+                                  "/x.tiff (4 pages, "))
+        << stdOut.toStdString();
+}
+
+TEST(BatchFakeWorker, QuietSaysOnlyTheFailuresAndNothingToConvertMakesNoFolder)
+{
+    TempDir dir;
+    const QString batch = BatchWithFakeWorker(dir);
+    dir.write("in/a.docx", "pages 2\n");
+    dir.write("in/b.docx", "fail 6 cannot open the document: it is broken\n");
+    dir.write("in/b.doc", "pages 1\n");  // a clash, which -q does not mention
+    dir.write("list.txt", dir.file("in/a.docx").toUtf8() + "\n" + dir.file("in/b.docx").toUtf8() +
+                              "\n" + dir.file("in/b.doc").toUtf8() + "\n");
+    BatchOutcome run = RunBatch(
+        {"-q", "--files-from", dir.file("list.txt"), "-o", dir.file("out")}, {}, batch, 60000);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "quillmark-batch: failed: cannot open the document: it is broken\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(FilesBelow(dir.file("out")), QStringList({"a.tiff", "b (2).tiff"}));
+
+    run = RunBatch({"-q", "-o", dir.file("out2"), dir.file("gone.docx")}, {}, batch, 60000);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith("quillmark-batch: failed: cannot read \"")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out2"))) << "nothing to convert, no folder";
+    dir.write("empty.txt", "");
+    run = RunBatch({"--files-from", dir.file("empty.txt"), "-o", dir.file("out3")}, {}, batch,
+                   60000);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("no documents found")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out3")));
+
+    run = RunBatch({"--version"}, {}, batch);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("quillmark-batch ")) << run.out.toStdString();
+}
 
 // Everything the program writes to a terminal, until it ends; its exit status in *status.
 QByteArray RunOnATerminal(const QString& program, const QStringList& args, int* status)

@@ -2,6 +2,8 @@
 // exit status 2 and a message that names what is wrong.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "batch_options.h"
 
 namespace {
@@ -44,6 +46,35 @@ TEST(BatchOptions, LeftOutOptionsKeepTheDefaults)
     const CommandLine single = Parse({"--resolution", "300", "-o", "out", "a.docx"});
     EXPECT_EQ(single.options.xDpi, 300);
     EXPECT_EQ(single.options.yDpi, 300);
+}
+
+TEST(BatchOptions, VerbosityListsAndGrey)
+{
+    CommandLine line = Parse({"-q", "--color", "Grey", "--files-from", "-", "-0", "-o", "out"});
+    ASSERT_TRUE(line.run) << line.text.toStdString();
+    EXPECT_EQ(line.options.verbosity, Verbosity::Quiet);
+    EXPECT_EQ(line.options.color, "gray") << "the window says Grey";
+    EXPECT_EQ(line.options.filesFrom, "-");
+    EXPECT_TRUE(line.options.nulSeparated);
+    EXPECT_EQ(line.options.inputs, QStringList()) << "--files-from stands in for INPUT";
+
+    line = Parse({"--verbose", "--files-from", "list.txt", "-o", "out", "a.docx"});
+    ASSERT_TRUE(line.run) << line.text.toStdString();
+    EXPECT_EQ(line.options.verbosity, Verbosity::Verbose);
+    EXPECT_EQ(line.options.filesFrom, "list.txt");
+    EXPECT_FALSE(line.options.nulSeparated);
+    EXPECT_EQ(line.options.inputs, QStringList({"a.docx"}));
+    EXPECT_EQ(Parse({"-o", "out", "a"}).options.verbosity, Verbosity::Normal);
+}
+
+TEST(BatchOptions, VersionGoesToStandardOutputWithStatusZero)
+{
+    const CommandLine line = Parse({"--version"});
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exitStatus, 0);
+    EXPECT_EQ(line.text, VersionLine() + "\n");
+    EXPECT_TRUE(QRegularExpression("^quillmark-batch \\d+\\.\\d+\\.\\d+$").match(VersionLine()).hasMatch())
+        << VersionLine().toStdString();
 }
 
 TEST(BatchOptions, FaxSettlesColourAndResolution)
@@ -130,8 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage {"JobsTooMany", {"--jobs", "65", "-o", "out", "in"}, "from 1 to 64"},
         BadUsage {"JobsNotANumber", {"--jobs", "+2", "-o", "out", "in"}, "--jobs is \"+2\""},
         BadUsage {"ColorUnknown",
-                  {"--color", "grey", "-o", "out", "in"},
-                  "--color is \"grey\"; expected color, gray or bw"},
+                  {"--color", "grau", "-o", "out", "in"},
+                  "--color is \"grau\"; expected color, gray (or grey) or bw"},
+        BadUsage {"QuietAndVerbose", {"-q", "-v", "-o", "out", "in"}, "give one"},
+        BadUsage {"NulWithoutList", {"-0", "-o", "out", "in"}, "give --files-from FILE with it"},
+        BadUsage {"ListEmpty", {"--files-from", "", "-o", "out"}, "--files-from needs a file"},
+        BadUsage {"ListTwice",
+                  {"--files-from", "a", "--files-from", "b", "-o", "out"},
+                  "--files-from is given 2 times"},
         BadUsage {"ResolutionTooLow",
                   {"--resolution", "49", "-o", "out", "in"},
                   "--resolution is \"49\""},

@@ -57,10 +57,12 @@ TEST(ColorText, NamesTheThreeModesInAnyCase)
     std::string error;
     EXPECT_EQ(ParseColorMode("color", &error), QM_COLOR_RGB);
     EXPECT_EQ(ParseColorMode("Gray", &error), QM_COLOR_GRAY);
+    EXPECT_EQ(ParseColorMode("Grey", &error), QM_COLOR_GRAY) << "the window says \"Grey\"";
     EXPECT_EQ(ParseColorMode("BW", &error), QM_COLOR_BW);
-    for (const char* bad : {"colour", "grey", "mono", "rgb", ""}) {
+    for (const char* bad : {"colour", "greys", "mono", "rgb", ""}) {
         EXPECT_FALSE(ParseColorMode(bad, &error)) << bad;
-        EXPECT_NE(error.find("\"color\", \"gray\" or \"bw\""), std::string::npos) << error;
+        EXPECT_NE(error.find("\"color\", \"gray\" (or \"grey\") or \"bw\""), std::string::npos)
+            << error;
     }
 }
 
