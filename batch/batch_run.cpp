@@ -54,6 +54,25 @@ BatchRun::BatchRun(std::vector<BatchItem> items, BatchJobSettings settings,
       tally_(tally)
 {
     connect(&pool_, &WorkerPool::jobFinished, this, &BatchRun::onJobFinished);
+    connect(&pool_, &WorkerPool::jobStarted, this, [this](const WorkerJob& job) {
+        inHand_[job.tag].clock.start();
+    });
+    connect(&pool_, &WorkerPool::jobPages, this, [this](const WorkerJob& job, int pages) {
+        inHand_[job.tag].pages = pages;
+        showInHand();
+    });
+    inHandTimer_.setInterval(1000);
+    connect(&inHandTimer_, &QTimer::timeout, this, [this] { showInHand(/*redraw=*/true); });
+}
+
+void BatchRun::showInHand(bool redraw)
+{
+    std::vector<InHandDocument> documents;
+    documents.reserve(static_cast<size_t>(inHand_.size()));
+    for (const InHand& d : std::as_const(inHand_))
+        documents.push_back(
+            {d.pages, d.clock.isValid() ? static_cast<double>(d.clock.elapsed()) / 1000 : 0.0});
+    tally_.setInHand(pool_.workerCount(), std::move(documents), redraw);
 }
 
 void BatchRun::later(void (BatchRun::*step)())
@@ -62,7 +81,11 @@ void BatchRun::later(void (BatchRun::*step)())
     QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
 }
 
-void BatchRun::start() { later(&BatchRun::feed); }
+void BatchRun::start()
+{
+    inHandTimer_.start();
+    later(&BatchRun::feed);
+}
 
 void BatchRun::feed()
 {
@@ -131,6 +154,8 @@ void BatchRun::onJobFinished(const WorkerJobResult& result)
 {
     const size_t i = static_cast<size_t>(result.job.tag);
     const BatchItem& item = items_[i];
+    inHand_.remove(result.job.tag);
+    showInHand();
     // A Ctrl-C on a terminal reaches the workers too, and their answers may come in before the
     // batch's own signal is handled: the signal's flag is set at once, though.
     const bool stopping = stopping_ || StopSignals::requested();

@@ -3,8 +3,11 @@
 // batch of 100,000 never sits in memory twice), skips what is up to date, and records every
 // document that finishes.
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <deque>
 #include <vector>
 
@@ -56,6 +59,8 @@ private:
     void stopPool(End why);
     void checkDone();
     void later(void (BatchRun::*step)());
+    // Hands the documents in hand to the tally; the timer's call also redraws the line.
+    void showInHand(bool redraw = false);
 
     std::vector<BatchItem> items_;
     BatchJobSettings settings_;
@@ -71,6 +76,12 @@ private:
     int engineFailuresInARow_ = 0;
     bool anyConverted_ = false;
     QString engineFailure_;
+    struct InHand {
+        int pages = 0;
+        QElapsedTimer clock;
+    };
+    QHash<qint64, InHand> inHand_;  // by job tag
+    QTimer inHandTimer_;            // the time left moves while no document finishes
 };
 
 // True when the TIFF exists as a file, was written after the document last changed and reads

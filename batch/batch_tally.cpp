@@ -60,6 +60,14 @@ void BatchTally::say(const QString& line)
 
 void BatchTally::error(const QString& line) { progress_.print(line); }
 
+void BatchTally::setInHand(int workers, std::vector<InHandDocument> inHand, bool redraw)
+{
+    figures_.workers = workers;
+    figures_.inHand = std::move(inHand);
+    if (redraw)
+        progress_.show(figures());
+}
+
 BatchFigures BatchTally::figures() const
 {
     BatchFigures f = figures_;

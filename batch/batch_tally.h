@@ -24,6 +24,9 @@ public:
     void say(const QString& line);
     // A line on standard error said even with -q.
     void error(const QString& line);
+    // The documents in hand and how many convert at once, for the time left; redraws the line
+    // when `redraw`.
+    void setInHand(int workers, std::vector<InHandDocument> inHand, bool redraw);
 
     BatchFigures figures() const;
     // Why the report could not be written, once it could not; empty otherwise.

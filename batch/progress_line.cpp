@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -51,13 +52,32 @@ QString ProgressText(const BatchFigures& f)
                        .arg(Rate(f));
     if (f.failed > 0)
         text += QStringLiteral(", %1 failed").arg(f.failed);
-    // Documents finished so far say how long the rest will take; skipped ones cost nothing and
-    // would make the guess too short.
-    const int worked = f.done - f.skipped;
-    if (worked > 0 && f.done < f.total)
-        text += QStringLiteral(", about %1 left")
-                    .arg(Duration(f.seconds / worked * (f.total - f.done)));
+    const double left = SecondsLeft(f);
+    if (left >= 0 && f.done < f.total)
+        text += QStringLiteral(", about %1 left").arg(Duration(left));
     return text;
+}
+
+double SecondsLeft(const BatchFigures& f)
+{
+    // Skipped documents cost nothing and failed ones make no pages: the rate and the pages per
+    // document come from the converted ones. Pages rendered by a document still in hand are
+    // not counted yet, so the rate is low while a long one is in hand, and its pages left
+    // shrink as its time grows; the guess moves either way.
+    if (f.converted == 0 || f.pages == 0 || f.seconds <= 0)
+        return -1;
+    const double rate = f.pages / f.seconds;
+    const double perWorker = rate / std::max(f.workers, 1);
+    const double pagesPerDocument = static_cast<double>(f.pages) / f.converted;
+    double pagesLeft = 0;
+    for (const InHandDocument& d : f.inHand) {
+        const double pages = d.pages > 0 ? d.pages : pagesPerDocument;
+        // At least a little of each: a document in hand is never done until it says so.
+        pagesLeft += std::max(pages - perWorker * d.seconds, std::min(pages, 0.5));
+    }
+    const int notStarted = std::max(f.total - f.done - static_cast<int>(f.inHand.size()), 0);
+    pagesLeft += pagesPerDocument * notStarted;
+    return pagesLeft / rate;
 }
 
 QString SummaryText(const BatchFigures& f)

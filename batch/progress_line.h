@@ -5,6 +5,13 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <vector>
+
+// A document a worker has in hand.
+struct InHandDocument {
+    int pages = 0;       // its page count once the worker knows it; 0 before
+    double seconds = 0;  // since the worker took it
+};
 
 struct BatchFigures {
     int done = 0;  // documents finished (converted, failed or skipped)
@@ -14,7 +21,14 @@ struct BatchFigures {
     int skipped = 0;
     qint64 pages = 0;    // pages of the converted documents
     double seconds = 0;  // since the batch started
+    int workers = 1;     // documents converted at once
+    std::vector<InHandDocument> inHand;
 };
+
+// Seconds until the batch is done, from the pages per second so far and the pages still to
+// come: those of the documents in hand that their workers have not got through yet, and as
+// many per document not yet started as the converted ones had. Negative: no guess yet.
+double SecondsLeft(const BatchFigures& figures);
 
 // "12/100 documents, 340 pages, 21.3 pages/s, about 1:05 left"
 QString ProgressText(const BatchFigures& figures);

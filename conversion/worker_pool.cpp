@@ -380,6 +380,10 @@ void WorkerPool::onLine(Worker& w, const QByteArray& line)
         if (w.rootsGeneration < rootsGeneration_)
             retire(w);  // started before the folders grew
         dispatch();
+    } else if (fields[0] == "pages" && fields.size() >= 2 && w.state == Worker::State::Busy &&
+               w.job) {
+        if (const auto pages = worker_protocol::ParseNumber<int>(fields[1]); pages && *pages >= 0)
+            emit jobPages(*w.job, *pages);
     } else if (fields[0] == "progress") {
         w.lastProgressMs = w.jobClock.isValid() ? w.jobClock.elapsed() : 0;
     } else if (fields[0] == "failed" && fields.size() >= 3) {

@@ -85,6 +85,8 @@ public:
 
 signals:
     void jobStarted(const WorkerJob& job);
+    // The job in hand has this many pages, known before they are rendered.
+    void jobPages(const WorkerJob& job, int pages);
     void jobFinished(const WorkerJobResult& result);
 
 private:

@@ -32,7 +32,7 @@ qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterS
 
 int ConvertDocument(const DocumentLibraryApi& api, const std::string& input,
                     const std::string& output, const qm_image_options& options, bool close,
-                    qm_result* result, int* pages)
+                    qm_result* result, int* pages, const std::function<void(int pages)>& counted)
 {
     qm_document* document = nullptr;
     if (api.document_open(input.c_str(), &document, result) != QM_OK)
@@ -40,6 +40,8 @@ int ConvertDocument(const DocumentLibraryApi& api, const std::string& input,
     const int count = api.document_page_count(document);
     if (pages)
         *pages = count;
+    if (counted)
+        counted(count);
     api.document_save_pages(document, 0, count, output.c_str(), &options, result);
     if (close)
         api.document_close(document);

@@ -1,6 +1,7 @@
 #pragma once
 // What the converter and the conversion worker share: one document through the library, the
 // image options it is rendered with, and what a failure is called.
+#include <functional>
 #include <string>
 
 #include "env_options.h"
@@ -14,10 +15,12 @@ qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterS
 
 // Opens input, renders all its pages into output, and closes the document when asked (a
 // process that ends next need not). Returns the library's status, with result filled; *pages
-// gets the page count once the document is open.
+// gets the page count once the document is open, and `counted` is told it before the pages
+// are rendered.
 int ConvertDocument(const DocumentLibraryApi& api, const std::string& input,
                     const std::string& output, const qm_image_options& options, bool close,
-                    qm_result* result, int* pages = nullptr);
+                    qm_result* result, int* pages = nullptr,
+                    const std::function<void(int pages)>& counted = nullptr);
 
 // The exit status for a status of the library.
 int ExitStatusFor(int library_status);

@@ -100,7 +100,9 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
     WorkerJobBegins(job.input);
     const int status =
         ConvertDocument(*w.api, job.input, job.output, ImageOptionsFor(*w.api, settings, -1, 0, 0),
-                        /*close=*/true, &outcome, &result.pages);
+                        /*close=*/true, &outcome, &result.pages, [&w](int pages) {
+                            w.channel->Send(worker_protocol::Line({"pages", std::to_string(pages)}));
+                        });
     WorkerJobEnds();
     result.exit_status = ExitStatusFor(status);
     if (status != QM_OK)

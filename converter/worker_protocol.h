@@ -9,6 +9,8 @@
 //   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax>]
 //                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults;
 //                      fax "" (none), "g3", "g3-2d" or "g4"
+//   worker -> driver   pages <count>                           the document in hand has these
+//                                                              pages, before they are rendered
 //   worker -> driver   progress                                the document in hand moved on
 //   worker -> driver   result <exit status> <pages> <resident KB> <retire> <message>
 //                      retire 1: the worker should be replaced before the next document
