@@ -96,7 +96,8 @@ void Form1::buildControls()
     listView1_->setRootIsDecorated(false);
     listView1_->setUniformRowHeights(true);
     listView1_->setAllColumnsShowFocus(true);
-    listView1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift, Ctrl and Ctrl+A select several rows, which Delete then removes together.
+    listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Wider than the list when the user drags the divider, so long paths scroll into view.
     listView1_->header()->setStretchLastSection(false);
@@ -203,6 +204,15 @@ void Form1::connectHandlers()
     connect(text1_, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });
     connect(combo2_, &QComboBox::activated, this, [this] { Combo2_Click(); });
+    QAbstractItemModel* rows = listView1_->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { listChanged(); });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { listChanged(); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { listChanged(); });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from) {
+                if (from.column() == 0)
+                    listChanged();
+            });
     connect(listView1_, &QTreeWidget::itemPressed, this,
             [this](QTreeWidgetItem* item) { ListView1_ItemClick(item); });
 
@@ -238,11 +248,17 @@ void Form1::Form_Load()
                   [&] { return ctx.settings.read(SettingKey::Snapshot, QString()).isEmpty(); }))
         trap.step(114, [&] { RecordSampleFiles(ctx); });
 
+    // The second column tells what became of each document in the last run; it lies beyond
+    // the first one's width and scrolls into view.
     trap.step(116, [&] {
-        listView1_->setColumnCount(1);
-        listView1_->setHeaderLabels({QStringLiteral(" Word File(s)")});
+        listView1_->setColumnCount(2);
+        listView1_->setHeaderLabels({QStringLiteral(" Word File(s)"), QStringLiteral(" Status")});
+        showDocumentCount();
     });
-    trap.step(118, [&] { listView1_->setColumnWidth(0, Twips(7000)); });
+    trap.step(118, [&] {
+        listView1_->setColumnWidth(0, Twips(7000));
+        listView1_->setColumnWidth(1, Twips(5000));
+    });
 
     trap.step(120, [&] {
         text1_->setText(ctx.settings.contains(SettingKey::Text1)
@@ -416,6 +432,7 @@ void Form1::PushButton2_Click()
         return;
     }
     runControl_ = {};
+    clearOutcomes();
     ControlsRunView view({*listView1_, *progressBar1_, *text1_, *option1_, *option2_,
                           ConversionBusy, pointer_, context_.prompts,
                           [this](bool working) { showRunWorking(working); }});
@@ -425,6 +442,32 @@ void Form1::PushButton2_Click()
     showRunWorking(false);
     if (closeAfterRun_)
         Form_Unload();
+}
+
+void Form1::listChanged()
+{
+    showDocumentCount();
+    // The outcomes describe the list the last run went through; a run's own changes (rows
+    // added or moved meanwhile) keep the outcomes it is about to write.
+    if (!ConversionBusy)
+        clearOutcomes();
+}
+
+void Form1::clearOutcomes()
+{
+    for (int i = 0; i < listView1_->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = listView1_->topLevelItem(i); !row->text(1).isEmpty())
+            row->setText(1, QString());
+}
+
+void Form1::showDocumentCount()
+{
+    // On the headers' tooltip: the header's own text stays as it always was.
+    const int count = listView1_->topLevelItemCount();
+    const QString text = count == 1 ? QStringLiteral("1 document in the list")
+                                    : QStringLiteral("%1 documents in the list").arg(count);
+    for (int column = 0; column < listView1_->columnCount(); ++column)
+        listView1_->headerItem()->setToolTip(column, text);
 }
 
 void Form1::showRunWorking(bool working)

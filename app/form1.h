@@ -102,6 +102,12 @@ private:
     bool listEvent(QObject* watched, QEvent* event);
     void saveOptions();
     void restoreOutputChoices();
+    // Rows added, removed, moved or cleared.
+    void listChanged();
+    // Empties the column of what became of each document in the last run.
+    void clearOutcomes();
+    // The number of rows, on the column headers' tooltip.
+    void showDocumentCount();
     // The buttons that cannot act while the documents are with the workers, and Start as Stop.
     void showRunWorking(bool working);
     // Selecting runs the click handler as a user's click would; clearing runs nothing.

@@ -10,9 +10,8 @@ void RemoveSelectedRow(AppContext& ctx, QTreeWidget& list)
     if (ctx.pointer.busy() || list.topLevelItemCount() == 0)
         return;
     const QList<QTreeWidgetItem*> selected = list.selectedItems();
-    if (selected.isEmpty())
-        return;
-    delete list.takeTopLevelItem(list.indexOfTopLevelItem(selected.first()));
+    for (QTreeWidgetItem* row : selected)
+        delete list.takeTopLevelItem(list.indexOfTopLevelItem(row));
 }
 
 void ListView1_KeyDown(AppContext& ctx, QTreeWidget& list, int qtKey)

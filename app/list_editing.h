@@ -5,7 +5,8 @@
 struct AppContext;
 class QTreeWidget;
 
-// Removes the selected row; nothing while busy, on an empty list or with no row selected.
+// Removes the selected rows (several with Shift, Ctrl or Ctrl+A); nothing while busy, on an
+// empty list or with no row selected.
 void RemoveSelectedRow(AppContext& ctx, QTreeWidget& list);
 
 // Key pressed in the list, as a Qt key code: Delete removes the selected row, whatever the

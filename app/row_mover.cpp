@@ -39,8 +39,13 @@ void RowMover::itemClick()
     list_.viewport()->setCursor(image.isNull() ? QCursor(Qt::ClosedHandCursor) : QCursor(image));
     // The list never starts a data drag of its own; moving is done here.
     list_.setDragEnabled(false);
-    const QList<QTreeWidgetItem*> selected = list_.selectedItems();
-    dragRow_ = indexOf(selected.isEmpty() ? nullptr : selected.first());
+    // The clicked row: with several selected, the one the press made current.
+    QTreeWidgetItem* clicked = list_.currentItem();
+    if (!clicked || !clicked->isSelected()) {
+        const QList<QTreeWidgetItem*> selected = list_.selectedItems();
+        clicked = selected.isEmpty() ? nullptr : selected.first();
+    }
+    dragRow_ = indexOf(clicked);
 }
 
 void RowMover::mouseMove(QPoint viewportPos)

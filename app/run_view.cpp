@@ -41,3 +41,18 @@ void ControlsRunView::setWorking(bool working)
     if (c_.working)
         c_.working(working);
 }
+
+void ControlsRunView::showOutcome(int index, const QString& input, const QString& outcome)
+{
+    QTreeWidgetItem* row = c_.list.topLevelItem(index);
+    if (!row || row->text(0) != input) {
+        row = nullptr;
+        for (int i = 0; i < c_.list.topLevelItemCount() && !row; ++i) {
+            QTreeWidgetItem* candidate = c_.list.topLevelItem(i);
+            if (candidate->text(0) == input && candidate->text(1).isEmpty())
+                row = candidate;
+        }
+    }
+    if (row)
+        row->setText(1, outcome);
+}

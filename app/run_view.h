@@ -42,6 +42,9 @@ public:
     BusyState& busyState() override;
     void setWorking(bool working) override;
     Prompts& prompts() override { return c_.prompts; }
+    // Into the list's second column, on the row that holds the document: the one at `index`
+    // unless it was moved meanwhile, else the first row of that path without an outcome.
+    void showOutcome(int index, const QString& input, const QString& outcome) override;
 
 private:
     RunControls c_;

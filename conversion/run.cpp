@@ -165,7 +165,10 @@ public:
         });
         trap_.step(158, [&] { view_.setProgressValue(0); });
         trap_.step(160, [&] { view_.setProgressText(QStringLiteral("Progress Bar")); });
-        trap_.step(161, [&] { view_.setWorking(false); });
+        trap_.step(161, [&] {
+            view_.setWorking(false);
+            showOutcomes();
+        });
         trap_.step(162, [&] { closingMessage(); });
     }
 
@@ -312,6 +315,7 @@ private:
             input = *row;
             haveInput = true;
         });
+        taken_[i] = input;
         if (!haveInput) {
             failures_[i] = {
                 QStringLiteral("Row %1").arg(i), QStringLiteral("no longer in the list"), {}};
@@ -391,8 +395,10 @@ private:
             failures_[tag] = {name, r.message, r.job.input};
         else if (!FileExists(r.job.output))
             failures_[tag] = {name, QStringLiteral("the converter made no TIFF file"), r.job.input};
-        else
+        else {
             ++converted_;
+            convertedRows_.insert(tag);
+        }
         if (!r.ok() || failures_.count(tag))
             renamed_.erase(tag);  // no TIFF was made under the new name
         trap_.step(126, [&] {
@@ -400,6 +406,28 @@ private:
                 ShownValue(static_cast<double>(finished_) / view_.documentCount() * 100));
             display_.news();
         });
+    }
+
+    // What became of each document, beside its row; the rows a stop left are "not converted".
+    void showOutcomes()
+    {
+        for (int i = 1; i <= n_; ++i) {
+            const auto taken = taken_.find(i);
+            const QString input = taken != taken_.end() ? taken->second
+                                                         : view_.documentAt(i - 1).value_or(QString());
+            if (input.isEmpty())
+                continue;
+            QString outcome;
+            if (const auto failure = failures_.find(i); failure != failures_.end())
+                outcome = QStringLiteral("failed: ") + failure->second.reason;
+            else if (const auto renamed = renamed_.find(i); renamed != renamed_.end())
+                outcome = QStringLiteral("converted as ") + GetFileName(renamed->second.output);
+            else if (convertedRows_.count(i))
+                outcome = QStringLiteral("converted");
+            else
+                outcome = QStringLiteral("not converted (stopped)");
+            view_.showOutcome(i - 1, input, outcome);
+        }
     }
 
     // "Done." or "Stopped." with what failed and what got a new name, also into the report
@@ -455,6 +483,8 @@ private:
     RunOutputs outputs_;
     std::set<QString> outputFolders_;
     bool besideDocuments_ = false;  // some TIFF went beside its document
+    std::map<int, QString> taken_;  // the document each row given to the workers held
+    std::set<int> convertedRows_;
     int finished_ = 0;
     int converted_ = 0;
     int n_ = 0;

@@ -62,6 +62,11 @@ public:
     virtual void setWorking(bool /*working*/) {}
     // The refusals, the error reports and the closing message.
     virtual Prompts& prompts() = 0;
+    // What became of the document `input`, which stood at `index` (from 0) when the run took
+    // it: "converted", "converted as NAME (2).tiff", "failed: REASON", "not converted
+    // (stopped)". Told for every document just before the closing message.
+    virtual void showOutcome(int /*index*/, const QString& /*input*/, const QString& /*outcome*/)
+    {}
 };
 
 // What a run needs besides its view.

@@ -175,7 +175,7 @@ TEST_F(Pointer, UnreadableCursorFileIsReportedAndStartUpGoesOn)
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].contains("HAND-M.CUR")) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains("in Quillmark2021/08/31.Form1.Form_Load at line 110\r\r"));
-    EXPECT_EQ(f.ListView1()->columnCount(), 1);
+    EXPECT_EQ(f.ListView1()->columnCount(), 2);
     EXPECT_EQ(stored(SettingKey::Option1), "True");
 }
 

@@ -88,12 +88,15 @@ TEST_F(Layout, EveryControlInPlaceWithTextAndFont)
     }
 }
 
-TEST_F(Layout, ListHasOneColumnTooltipAndTakesDropsOnly)
+// The second column, beyond the first one's width, tells what became of each document in the
+// last run.
+TEST_F(Layout, ListHasItsColumnsTooltipAndTakesDropsOnly)
 {
     Form1& f = start();
     QTreeWidget* list = f.ListView1();
-    ASSERT_EQ(list->columnCount(), 1);
+    ASSERT_EQ(list->columnCount(), 2);
     EXPECT_EQ(list->headerItem()->text(0), " Word File(s)");
+    EXPECT_EQ(list->headerItem()->text(1), " Status");
     EXPECT_EQ(list->columnWidth(0), px(7000));
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_EQ(list->toolTip(),

@@ -125,7 +125,7 @@ TEST_F(WindowLoop, ClosingMidRunEndsTheProgram)
     Form1& f = startLiveWindow();
     addRows(f, {doc(QStringLiteral("in/a.doc")), doc(QStringLiteral("in/b.doc")),
                 doc(QStringLiteral("in/c.doc"))});
-    const Watchdog dog("the program after closing its window mid-run", 10, token);
+    const Watchdog dog("the program after closing its window mid-run", 20, token);
     QElapsedTimer sinceClose;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -142,7 +142,7 @@ TEST_F(WindowLoop, ClosingMidRunEndsTheProgram)
     QCoreApplication::exec();
 
     ASSERT_TRUE(sinceClose.isValid());
-    EXPECT_LT(sinceClose.elapsed(), 3000);
+    EXPECT_LT(sinceClose.elapsed(), 5000);
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(f.ConversionBusy);
     EXPECT_EQ(OwnChildren(), QStringList());

@@ -125,6 +125,34 @@ TEST_F(WindowRun, ClosingMidRunStopsTheRunCleanly)
     expectNoRunLeftovers();
 }
 
+// The list's second column tells what became of each document of the last run, the rows a
+// stop left included; it is emptied when the list changes.
+TEST_F(WindowRun, TheStatusColumnTellsWhatBecameOfEachDocument)
+{
+    Form1& f = startWindow();
+    addRows(f, {doc(QStringLiteral("in/a.doc")), doc(QStringLiteral("in/x/a.doc")),
+                doc(QStringLiteral("in/bad.doc"), QStringLiteral("fail 5 broken table")),
+                doc(QStringLiteral("in/four.doc")), doc(QStringLiteral("in/five.doc"))});
+    clock.onPoll = [&](int poll) {
+        if (poll == 1 && f.ProgressBar1()->text().contains(QLatin1String("four.doc"))) {
+            clock.releaseAt = INT_MAX;
+            f.PushButton2()->click();
+        }
+    };
+
+    f.PushButton2()->click();
+
+    QStringList outcomes;
+    for (int i = 0; i < f.ListView1()->topLevelItemCount(); ++i)
+        outcomes << f.ListView1()->topLevelItem(i)->text(1);
+    EXPECT_EQ(outcomes.join(u'|').toStdString(),
+              "converted|converted as a (2).tiff|failed: broken table|not converted (stopped)|"
+              "not converted (stopped)");
+    addRows(f, {doc(QStringLiteral("in/f.doc"))});
+    for (int i = 0; i < f.ListView1()->topLevelItemCount(); ++i)
+        EXPECT_EQ(f.ListView1()->topLevelItem(i)->text(1), QString()) << i;
+}
+
 // A folder scan that ends in the middle of a run leaves the run busy: the list cannot be
 // cleared under it, and every listed document is converted, the scan's included.
 TEST_F(WindowRun, AScanDuringARunLeavesTheRunBusy)

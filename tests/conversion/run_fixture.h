@@ -13,6 +13,7 @@
 #include "text_progress_bar.h"
 
 #include <gtest/gtest.h>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -54,13 +55,20 @@ private:
     template <typename Signal>
     static void waitFor(WorkerPool& pool, Signal signal)
     {
-        QEventLoop loop;
-        QObject::connect(&pool, signal, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, [&loop] {
+        // Events are processed directly, not in a nested QEventLoop: after a test that told
+        // the application to quit, such a loop would return at once until the application's
+        // own loop runs again.
+        bool came = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(&pool, signal, [&came] { came = true; });
+        QDeadlineTimer deadline(60000);
+        QTimer wake;
+        wake.start(100);
+        while (!came && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(connection);
+        if (!came)
             ADD_FAILURE() << "the fake worker did not answer within a minute";
-            loop.quit();
-        });
-        loop.exec();
     }
 
     QString token_;
