@@ -9,6 +9,7 @@
 #include "batch_run.h"
 #include "batch_tally.h"
 #include "env_options.h"
+#include "expected_note.h"
 #include "input_walk.h"
 #include "name_list.h"
 #include "output_folders.h"
@@ -45,10 +46,10 @@ void Say(const QString& line)
 
 // The converter's settings the workers read from the environment, checked before any worker
 // starts: an invalid one would fail every document alike.
-bool ReadEnvironment(WorkerPoolOptions* pool, QString* error)
+bool ReadEnvironment(WorkerPoolOptions* pool, ConverterSettings* converter, QString* error)
 {
     std::string why;
-    ConverterSettings settings;
+    ConverterSettings& settings = *converter;
     if (!ReadConverterSettings(&settings, &why)) {
         *error = QString::fromStdString(why);
         return false;
@@ -102,8 +103,9 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
     }
 
     WorkerPoolOptions pool;
+    ConverterSettings converterSettings;
     QString error;
-    if (!ReadEnvironment(&pool, &error)) {
+    if (!ReadEnvironment(&pool, &converterSettings, &error)) {
         Say(error);
         return kExitStatusUsage;
     }
@@ -216,7 +218,7 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         if (!planned[i].clashNote.isEmpty())
             tally.say(QStringLiteral("quillmark-batch: clash: ") + planned[i].clashNote);
         items.push_back({walk.documents[i].path, planned[i].output,
-                         walk.documents[i].relativeFolder, planned[i].clashNote});
+                         walk.documents[i].relativeFolder, planned[i].clashNote, QString()});
     }
     if (items.empty() && problems.empty())
         tally.say(walk.documents.empty() ? QStringLiteral("quillmark-batch: no documents found")
@@ -229,6 +231,7 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
     settings.yDpi = options.yDpi;
     settings.fax = options.fax;
     settings.skipExisting = options.skipExisting;
+    settings.outputNote = ExpectedOutputNote(converterSettings, options);
     OutputFolders folders(options.outputDir);
     BatchRun run(std::move(items), settings, pool, folders, tally);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, &BatchRun::stop);

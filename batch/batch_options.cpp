@@ -97,7 +97,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("FILE"));
     const QCommandLineOption skipExisting(
         QStringLiteral("skip-existing"),
-        QStringLiteral("Skips documents whose TIFF exists and is newer than the document."));
+        QStringLiteral("Skips documents whose TIFF is newer than the document, whole, and made "
+                       "with the same settings (it says how it was made in its "
+                       "ImageDescription); the report gives the reason for the others."));
     const QCommandLineOption fax(
         QStringLiteral("fax"),
         QStringLiteral("Fax pages coded g3, g3-2d or g4: black and white at 204x196 (the "

@@ -30,17 +30,39 @@ bool Newer(const timespec& a, const timespec& b)
 
 }  // namespace
 
-bool OutputIsUpToDate(const QString& input, const QString& output)
+ExistingOutput CheckExistingOutput(const QString& input, const QString& output,
+                                   const QString& outputNote)
 {
     struct stat in {
     }, out {};
     // lstat: a link at the output's place is not a TIFF of ours.
     if (::lstat(QFile::encodeName(output).constData(), &out) != 0 || !S_ISREG(out.st_mode))
-        return false;
-    if (::stat(QFile::encodeName(input).constData(), &in) != 0)
-        return false;
+        return ExistingOutput::Missing;
+    if (::stat(QFile::encodeName(input).constData(), &in) != 0 || !Newer(out.st_mtim, in.st_mtim))
+        return ExistingOutput::Older;
     // A file cut short (a full disk, a copy stopped half-way) is newer too, and not done.
-    return Newer(out.st_mtim, in.st_mtim) && TiffReadsBackWhole(output);
+    QString note;
+    if (!TiffReadsBackWhole(output, &note))
+        return ExistingOutput::Incomplete;
+    // A TIFF made before files carried their note, or by another program, counts as made
+    // otherwise: converting once more costs less than keeping pages of unknown make.
+    return note == outputNote ? ExistingOutput::UpToDate : ExistingOutput::SettingsChanged;
+}
+
+QString ReasonText(ExistingOutput existing)
+{
+    switch (existing) {
+    case ExistingOutput::Older:
+        return QStringLiteral("its TIFF is older than the document");
+    case ExistingOutput::Incomplete:
+        return QStringLiteral("its TIFF is incomplete");
+    case ExistingOutput::SettingsChanged:
+        return QStringLiteral("settings changed");
+    case ExistingOutput::UpToDate:
+    case ExistingOutput::Missing:
+        break;
+    }
+    return QString();
 }
 
 BatchRun::BatchRun(std::vector<BatchItem> items, BatchJobSettings settings,
@@ -101,15 +123,21 @@ void BatchRun::feed()
         } else {
             break;
         }
-        const BatchItem& item = items_[i];
+        BatchItem& item = items_[i];
         DocumentOutcome outcome;
         outcome.input = item.input;
         outcome.output = item.output;
-        if (settings_.skipExisting && OutputIsUpToDate(item.input, item.output)) {
-            outcome.status = DocumentOutcome::Status::Skipped;
-            outcome.message = QStringLiteral("its TIFF is newer than the document");
-            tally_.record(outcome);
-            continue;
+        if (settings_.skipExisting) {
+            const ExistingOutput existing =
+                CheckExistingOutput(item.input, item.output, settings_.outputNote);
+            if (existing == ExistingOutput::UpToDate) {
+                outcome.status = DocumentOutcome::Status::Skipped;
+                outcome.message =
+                    QStringLiteral("its TIFF is newer than the document and made alike");
+                tally_.record(outcome);
+                continue;
+            }
+            item.reason = ReasonText(existing);
         }
         QString error;
         if (!folders_.make(item.relativeFolder, &error)) {
@@ -174,6 +202,7 @@ void BatchRun::onJobFinished(const WorkerJobResult& result)
     DocumentOutcome outcome;
     outcome.input = item.input;
     outcome.output = item.output;
+    outcome.reason = item.reason;
     outcome.seconds = result.seconds;
     if (result.ok()) {
         outcome.status = DocumentOutcome::Status::Converted;

@@ -21,6 +21,7 @@ struct BatchItem {
     QString output;
     QString relativeFolder;  // the output's folder below OUTPUT_DIR
     QString note;            // why the output has another name than the plain one; else empty
+    QString reason;          // --skip-existing: why its TIFF is made again; else empty
 };
 
 struct BatchJobSettings {
@@ -29,6 +30,8 @@ struct BatchJobSettings {
     int yDpi = 0;
     QString fax;  // empty: no fax output
     bool skipExisting = false;
+    // --skip-existing: how a TIFF made with these settings says it was made (output_note.h).
+    QString outputNote;
 };
 
 class BatchRun : public QObject {
@@ -84,6 +87,17 @@ private:
     QTimer inHandTimer_;            // the time left moves while no document finishes
 };
 
-// True when the TIFF exists as a file, was written after the document last changed and reads
-// back whole.
-bool OutputIsUpToDate(const QString& input, const QString& output);
+// What --skip-existing finds at a document's output.
+enum class ExistingOutput {
+    UpToDate,         // a file written after the document last changed, whole, made alike
+    Missing,          // nothing there, or not a file
+    Older,            // written before the document last changed
+    Incomplete,       // does not read back whole
+    SettingsChanged,  // made with other settings than outputNote
+};
+
+ExistingOutput CheckExistingOutput(const QString& input, const QString& output,
+                                   const QString& outputNote);
+
+// The report's "reason" for converting a document again; empty for UpToDate and Missing.
+QString ReasonText(ExistingOutput existing);

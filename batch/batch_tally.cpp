@@ -24,9 +24,12 @@ void BatchTally::record(const DocumentOutcome& outcome)
                                    .arg(outcome.pages == 1 ? QStringLiteral("page")
                                                            : QStringLiteral("pages"))
                                    .arg(QString::number(outcome.seconds, 'f', 1))
-                                   .arg(outcome.message.isEmpty()
-                                            ? QString()
-                                            : QStringLiteral("; ") + outcome.message));
+                                   .arg((outcome.reason.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral("; again: ") + outcome.reason) +
+                                        (outcome.message.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral("; ") + outcome.message)));
         break;
     case DocumentOutcome::Status::Skipped:
         ++figures_.skipped;

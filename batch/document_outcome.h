@@ -11,4 +11,5 @@ struct DocumentOutcome {
     int pages = 0;
     double seconds = 0;
     QString message;  // why it failed or was skipped, or a note (a clash); empty otherwise
+    QString reason;   // --skip-existing: why its TIFF was made again ("settings changed")
 };

@@ -33,6 +33,8 @@ QByteArray ReportLine(const DocumentOutcome& outcome, const QString& shard)
     line.insert(QStringLiteral("pages"), outcome.pages);
     line.insert(QStringLiteral("seconds"), std::round(outcome.seconds * 1000) / 1000);
     line.insert(QStringLiteral("message"), outcome.message);
+    if (!outcome.reason.isEmpty())
+        line.insert(QStringLiteral("reason"), outcome.reason);
     if (!shard.isEmpty())
         line.insert(QStringLiteral("shard"), shard);
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';

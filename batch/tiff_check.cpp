@@ -37,7 +37,7 @@ bool ExtentsInside(TIFF* tiff, uint64_t fileSize)
 
 }  // namespace
 
-bool TiffReadsBackWhole(const QString& path)
+bool TiffReadsBackWhole(const QString& path, QString* note)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -67,6 +67,10 @@ bool TiffReadsBackWhole(const QString& path)
             whole = false;
             break;
         }
+        const char* description = nullptr;
+        if (pages == 0 && note && TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description) &&
+            description)
+            *note = QString::fromUtf8(description);
         uint16_t index = 0, total = 0;
         if (TIFFGetField(tiff, TIFFTAG_PAGENUMBER, &index, &total)) {
             if (index != pages || (declared >= 0 && declared != total))

@@ -18,6 +18,7 @@
 #include "failure.h"
 #include "fax_page.h"
 #include "file_url.h"
+#include "output_note.h"
 #include "page_bands.h"
 #include "page_buffers.h"
 #include "page_pipeline.h"
@@ -344,6 +345,7 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
     TiffDescription description;
     description.document_name = NameOf(document.path);
     description.software = "Quillmark Converter Software 1.0.0";
+    description.note = OutputNote(options);
     description.date_time = TiffDateTimeNow();
     description.x_dpi = options.x_dpi;
     description.y_dpi = options.y_dpi;

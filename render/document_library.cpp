@@ -8,6 +8,7 @@
 #include "document.h"
 #include "engine.h"
 #include "failure.h"
+#include "output_note.h"
 #include "progress.h"
 #include "tiff_output_file.h"
 
@@ -53,11 +54,7 @@ void qm_image_options_init(qm_image_options* options)
 {
     if (!options)
         return;
-    options->x_dpi = 200;
-    options->y_dpi = 200;
-    options->color_mode = QM_COLOR_RGB;
-    options->fax = QM_FAX_NONE;
-    options->bw_method = QM_BW_AUTO;
+    *options = qm::DefaultImageOptions();
 }
 
 int qm_engine_run(qm_job job, void* user, qm_result* result)

@@ -277,6 +277,7 @@ void TiffOutputFile::BeginPage(const EncodedPage& layout)
         TIFFSetField(tif_, TIFFTAG_XRESOLUTION, static_cast<float>(description_.x_dpi)) &&
         TIFFSetField(tif_, TIFFTAG_YRESOLUTION, static_cast<float>(description_.y_dpi)) &&
         TIFFSetField(tif_, TIFFTAG_SOFTWARE, description_.software.c_str()) &&
+        TIFFSetField(tif_, TIFFTAG_IMAGEDESCRIPTION, description_.note.c_str()) &&
         TIFFSetField(tif_, TIFFTAG_DATETIME, description_.date_time.c_str()) &&
         TIFFSetField(tif_, TIFFTAG_DOCUMENTNAME, description_.document_name.c_str());
     if (!ok)

@@ -16,6 +16,7 @@ namespace qm {
 struct TiffDescription {
     std::string document_name;  // DocumentName of every page
     std::string software;       // Software
+    std::string note;           // ImageDescription: how the file was made (output_note.h)
     std::string date_time;      // DateTime, "YYYY:MM:DD HH:MM:SS"
     int x_dpi = 200;
     int y_dpi = 200;

@@ -179,8 +179,10 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
         const QList<QJsonObject> lines = ReportLines(report);
         QStringList statuses;
         for (qsizetype i = seen; i < lines.size(); ++i)
-            statuses << QFileInfo(lines[i].value("input").toString()).fileName() + u' ' +
-                            lines[i].value("status").toString();
+            statuses << (QFileInfo(lines[i].value("input").toString()).fileName() + u' ' +
+                         lines[i].value("status").toString() + u' ' +
+                         lines[i].value("reason").toString())
+                            .trimmed();
         seen = lines.size();
         statuses.sort();
         return statuses;
@@ -210,10 +212,38 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("1 converted, 0 failed, 1 skipped, 3 pages"))
         << run.err.toStdString();
-    EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc converted"}));
+    EXPECT_EQ(added(), QStringList({"one.docx skipped",
+                                    "three.doc converted its TIFF is older than the document"}));
     EXPECT_EQ(QFileInfo(out + "/one.tiff").lastModified(), firstOne);
     EXPECT_GT(QFileInfo(out + "/sub/three.tiff").lastModified(), firstThree);
     EXPECT_EQ(ReadTiffPages(out + "/sub/three.tiff").size(), 3u);
+
+    // Every TIFF says how it was made, in a tag tiffinfo shows.
+    const auto tiffinfo = [](const QString& tiff) {
+        QProcess p;
+        p.start("tiffinfo", {tiff});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    EXPECT_EQ(tiffinfo(out + "/sub/three.tiff")
+                  .count("ImageDescription: Quillmark output: page=color; resolution=200x200; "
+                         "fax=none; compression=deflate; split=no"),
+              3);
+
+    // Another setting: converted again, and the report says why; then up to date again.
+    // (The document's time, moved ahead above, goes back so that only the setting differs.)
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(firstThree, QFileDevice::FileModificationTime));
+    touched.close();
+    const QStringList inBlackAndWhite = QStringList {"--color", "bw"} + args;
+    run = RunBatch(inBlackAndWhite);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(added(), QStringList({"one.docx converted settings changed",
+                                    "three.doc converted settings changed"}));
+    EXPECT_TRUE(tiffinfo(out + "/one.tiff").contains("page=bw; resolution=200x200; fax=none; "
+                                                     "compression=g4"));
+    run = RunBatch(inBlackAndWhite);
+    EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc skipped"}));
 }
 
 // A shard killed outright (its job cancelled, its machine lost: no chance to clean up), then

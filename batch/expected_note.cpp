@@ -1,0 +1,28 @@
+#include "expected_note.h"
+
+#include "output_note.h"
+
+QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOptions& options)
+{
+    ConverterSettings settings = environment;
+    std::string ignored;  // the command line was checked when it was read
+    if (!options.color.isEmpty())
+        settings.color_mode = ParseColorMode(options.color.toStdString(), &ignored);
+    if (options.xDpi > 0 && options.yDpi > 0)
+        settings.resolution = Resolution {options.xDpi, options.yDpi};
+    if (!options.fax.isEmpty())
+        settings.fax = ParseFaxCoding(options.fax.toStdString(), &ignored);
+    if (settings.fax)
+        SettleFaxChoice(&settings.color_mode, &settings.resolution, &ignored);
+
+    qm_image_options image = qm::DefaultImageOptions();
+    if (settings.color_mode)
+        image.color_mode = *settings.color_mode;
+    if (settings.resolution) {
+        image.x_dpi = settings.resolution->x_dpi;
+        image.y_dpi = settings.resolution->y_dpi;
+    }
+    if (settings.fax)
+        image.fax = *settings.fax;
+    return QString::fromStdString(qm::OutputNote(image));
+}
