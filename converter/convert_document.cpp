@@ -19,6 +19,8 @@ qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterS
         options.color_mode = *settings.color_mode;
     if (settings.fax)
         options.fax = *settings.fax;
+    if (settings.bw_method)
+        options.bw_method = *settings.bw_method;
     if (x_dpi > 0 && y_dpi > 0) {
         options.x_dpi = x_dpi;
         options.y_dpi = y_dpi;
