@@ -93,15 +93,6 @@ QByteArray RedBmp(int size)
            le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
 }
 
-size_t RedPixels(const QString& tiff)
-{
-    size_t red = 0;
-    for (size_t page = 0; page < ReadTiffPages(tiff).size(); ++page)
-        for (uint32_t px : ReadTiffPixels(tiff, static_cast<int>(page)))
-            red += TIFFGetR(px) > 200 && TIFFGetG(px) < 80 && TIFFGetB(px) < 80;
-    return red;
-}
-
 // A document reads no other file of its folder through the workers, by absolute or by bare
 // name: each gets exactly the read access of Quillmark.exe, its own file.
 TEST(BatchEngine, ADocumentCannotBringInAFileBesideIt)
