@@ -120,8 +120,8 @@ if [ -x "$check_bench" ]; then
     tail -1 "$work/check"
     shortest=$(printf '%s\n' "$(ours "$corpus/${docs[0]}" color)" | awk '{ print $1 * 1000 }')
     check_ms=$(tail -1 "$work/check" | sed 's/.*median \([0-9.]*\) ms.*/\1/')
-    echo "check against converting ${docs[0]} once (${shortest} ms):" \
-         "$(awk -v a="$check_ms" -v b="$shortest" 'BEGIN { printf "%.4f", a / b }')"
+    echo "median check against converting ${docs[0]} once (${shortest} ms):" \
+         "$(awk -v a="$check_ms" -v b="$shortest" 'BEGIN { printf "%.4f%%", 100 * a / b }')"
 else
     echo "no $check_bench (build the benchmarks)"
 fi
