@@ -23,6 +23,19 @@ int LibraryColorMode(ColorMode mode)
     return QM_COLOR_RGB;
 }
 
+int LibraryBwMethod(BwMethod method)
+{
+    switch (method) {
+    case BwMethod::Threshold:
+        return QM_BW_THRESHOLD;
+    case BwMethod::Dither:
+        return QM_BW_DITHER;
+    case BwMethod::Auto:
+        break;
+    }
+    return QM_BW_AUTO;
+}
+
 int LibraryFaxCoding(FaxCoding coding)
 {
     switch (coding) {
@@ -48,6 +61,8 @@ void ApplyPageOptions(const PageOptions& page, qm_image_options* options)
         options->color_mode = LibraryColorMode(*page.color);
     if (page.fax)
         options->fax = LibraryFaxCoding(*page.fax);
+    if (page.bw)
+        options->bw_method = LibraryBwMethod(*page.bw);
 }
 
 qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page)

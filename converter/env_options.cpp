@@ -58,6 +58,9 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
             return false;
         }
     }
+    if (const auto text = value("QUILLMARK_BW"))
+        if (!(page.bw = ParseBwMethod(*text)))
+            return refuse("QUILLMARK_BW", *text, kBwMethodsExpected);
     if (const auto text = value("QUILLMARK_TIMEOUT_SECONDS")) {
         const auto seconds = ParseTimeoutSeconds(*text, error);
         if (!seconds)

@@ -27,9 +27,9 @@ struct ConverterSettings {
     int memory_limit_mb = kDefaultMemoryLimitMb;
 };
 
-// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_TIMEOUT_SECONDS and
-// QUILLMARK_MEMORY_LIMIT_MB (a fax output settled with the colour and resolution as
-// SettleFaxChoice does), and checks QUILLMARK_ENCODER_THREADS, which the library reads itself;
-// unset or empty variables keep the defaults. Returns false with a one-line *error naming the
-// variable.
+// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_BW,
+// QUILLMARK_TIMEOUT_SECONDS and QUILLMARK_MEMORY_LIMIT_MB (a fax output settled with the colour
+// and resolution as SettleFaxChoice does), and checks QUILLMARK_ENCODER_THREADS, which the
+// library reads itself; unset or empty variables keep the defaults. Returns false with a
+// one-line *error naming the variable.
 bool ReadConverterSettings(ConverterSettings* settings, std::string* error);

@@ -6,6 +6,7 @@ const char kColorModesExpected[] = "\"color\", \"gray\" (or \"grey\") or \"bw\""
 const char kResolutionExpected[] =
     "dots per inch from 50 to 600, one value (\"300\") or horizontal x vertical (\"204x196\")";
 const char kFaxCodingsExpected[] = "\"g3\", \"g3-2d\" or \"g4\"";
+const char kBwMethodsExpected[] = "\"auto\", \"threshold\" or \"dither\"";
 
 namespace {
 
@@ -87,6 +88,31 @@ const char* FaxCodingName(FaxCoding coding)
     return "g3";
 }
 
+std::optional<BwMethod> ParseBwMethod(const std::string& text)
+{
+    const std::string value = Lower(text);
+    if (value == "auto")
+        return BwMethod::Auto;
+    if (value == "threshold")
+        return BwMethod::Threshold;
+    if (value == "dither")
+        return BwMethod::Dither;
+    return std::nullopt;
+}
+
+const char* BwMethodName(BwMethod method)
+{
+    switch (method) {
+    case BwMethod::Threshold:
+        return "threshold";
+    case BwMethod::Dither:
+        return "dither";
+    case BwMethod::Auto:
+        break;
+    }
+    return "auto";
+}
+
 PageOptions Overlay(const PageOptions& base, const PageOptions& over)
 {
     PageOptions page = base;
@@ -96,6 +122,8 @@ PageOptions Overlay(const PageOptions& base, const PageOptions& over)
         page.resolution = over.resolution;
     if (over.fax)
         page.fax = over.fax;
+    if (over.bw)
+        page.bw = over.bw;
     return page;
 }
 

@@ -9,6 +9,9 @@
 
 enum class ColorMode { Color, Gray, BlackAndWhite };
 enum class FaxCoding { G3, G3TwoD, G4 };
+// How grey becomes black and white: auto (text and lines crisp, fills screened), a plain
+// threshold, or a dither.
+enum class BwMethod { Auto, Threshold, Dither };
 
 inline constexpr int kMinDpi = 50;
 inline constexpr int kMaxDpi = 600;
@@ -23,6 +26,7 @@ struct PageOptions {
     std::optional<ColorMode> color;
     std::optional<Resolution> resolution;
     std::optional<FaxCoding> fax;  // unset: no fax output
+    std::optional<BwMethod> bw;    // black-and-white and fax pages; unset: auto
     bool operator==(const PageOptions&) const = default;
 };
 
@@ -36,11 +40,14 @@ std::optional<Resolution> ParseResolution(const std::string& text);
 std::string ResolutionName(const Resolution& resolution);          // "300" for 300 x 300
 std::optional<FaxCoding> ParseFaxCoding(const std::string& text);  // "g3", "g3-2d", "g4"
 const char* FaxCodingName(FaxCoding coding);
+std::optional<BwMethod> ParseBwMethod(const std::string& text);  // "auto", "threshold", "dither"
+const char* BwMethodName(BwMethod method);
 
 // What each parser expects, for messages: `"color", "gray" (or "grey") or "bw"` and so on.
 extern const char kColorModesExpected[];
 extern const char kResolutionExpected[];
 extern const char kFaxCodingsExpected[];
+extern const char kBwMethodsExpected[];
 
 // `over`'s fields where they are set, else `base`'s.
 PageOptions Overlay(const PageOptions& base, const PageOptions& over);

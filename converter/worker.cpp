@@ -76,10 +76,12 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
     // resolution they come to.
     PageOptions page = Overlay(w.settings.page, job.page);
     std::string error;
+    // Messages name the document as the user named it, not the link the driver made of it.
+    const std::string& shown = job.shown.empty() ? job.input : job.shown;
     if (!SettleFaxChoice(&page, &error))
-        return Refused(job.input, "fax output was asked for, but " + error);
+        return Refused(shown, "fax output was asked for, but " + error);
     qm_result outcome {};
-    WorkerJobBegins(job.input);
+    WorkerJobBegins(shown);
     const int status = ConvertDocument(
         *w.api, job.input, job.output, ImageOptionsFor(*w.api, page),
         /*close=*/true, &outcome, &result.pages, [&w](int pages) {
@@ -89,7 +91,7 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
     result.exit_status = ExitStatusFor(status);
     if (status != QM_OK)
         result.message =
-            WithConfinementNote(FailureMessage(job.input, job.output, status, outcome.message));
+            WithConfinementNote(FailureMessage(shown, job.output, status, outcome.message));
     return result;
 }
 
@@ -108,7 +110,8 @@ int ServeInEngine(void* user)
         if (const auto job = worker_protocol::ParseJob(fields, &error)) {
             result = Convert(w, *job);
         } else if (!error.empty()) {
-            result = Refused(fields[1], error);
+            result =
+                Refused(fields.size() == 8 && !fields[7].empty() ? fields[7] : fields[1], error);
         } else {
             result.exit_status = kExitFailure;
             result.message = "the worker was sent a line it does not understand";

@@ -95,14 +95,16 @@ std::string JobLine(const Job& job)
                                      page.color ? ColorModeName(*page.color) : "",
                                      std::to_string(page.resolution ? page.resolution->x_dpi : 0),
                                      std::to_string(page.resolution ? page.resolution->y_dpi : 0)};
-    if (page.fax)
-        fields.push_back(FaxCodingName(*page.fax));
+    if (page.fax || !job.shown.empty())
+        fields.push_back(page.fax ? FaxCodingName(*page.fax) : "");
+    if (!job.shown.empty())
+        fields.push_back(job.shown);
     return Line(fields);
 }
 
 std::optional<Job> ParseJob(const std::vector<std::string>& fields, std::string* error)
 {
-    if ((fields.size() != 6 && fields.size() != 7) || fields[0] != "convert")
+    if (fields.size() < 6 || fields.size() > 8 || fields[0] != "convert")
         return std::nullopt;
     const auto refuse = [error](const std::string& what, const std::string& text,
                                 const char* expected) -> std::optional<Job> {
@@ -120,8 +122,10 @@ std::optional<Job> ParseJob(const std::vector<std::string>& fields, std::string*
     // Out of range the library refuses it, saying why.
     if (*x > 0 && *y > 0)
         job.page.resolution = Resolution {*x, *y};
-    if (fields.size() == 7 && !fields[6].empty() && !(job.page.fax = ParseFaxCoding(fields[6])))
+    if (fields.size() >= 7 && !fields[6].empty() && !(job.page.fax = ParseFaxCoding(fields[6])))
         return refuse("the fax coding", fields[6], kFaxCodingsExpected);
+    if (fields.size() == 8)
+        job.shown = fields[7];
     return job;
 }
 

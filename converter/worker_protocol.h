@@ -51,6 +51,9 @@ struct Job {
     std::string input;
     std::string output;
     PageOptions page;  // unset fields: the worker's own choices
+    // The document as the user named it, for messages, when `input` is a copy or a link the
+    // driver made for the worker to read; "" when it is `input` itself.
+    std::string shown;
 };
 
 struct Result {

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "author_table.h"
+#include "bilevel.h"
 #include "change_marks.h"
 #include "content_check.h"
 #include "failure.h"
@@ -22,6 +23,7 @@
 #include "page_buffers.h"
 #include "page_pipeline.h"
 #include "progress.h"
+#include "text_import.h"
 
 namespace qm {
 
@@ -73,6 +75,25 @@ std::vector<std::string> AuthorsNamedIn(lok::Document& doc)
     throw Failure(QM_FRESH_ENGINE_NEEDED,
                   "the document has tracked changes or comments; it is converted by a fresh "
                   "engine");
+}
+
+// The engine falls back to its plain-text import for bytes no other import recognises: a file
+// that passed the first look but was read so is no document it can read.
+void CheckNotReadAsPlainText(lok::Document& doc, Content content)
+{
+    char* values = doc.getCommandValues(".uno:StyleApply");
+    const bool plain = StylesShowPlainTextImport(values ? values : "");
+    std::free(values);
+    if (!plain)
+        return;
+    if (content == Content::kMarkup)
+        throw Failure(QM_CANNOT_OPEN,
+                      "it is XML or HTML that is no document the converter reads (not "
+                      "OpenDocument, Word XML or a web page), so its source would be printed as "
+                      "text");
+    throw Failure(QM_CANNOT_OPEN,
+                  "it is binary data that is not a document: the converter could read it only "
+                  "as plain text, which would print its bytes");
 }
 
 // "39.4 x 39.4 inches (100.0 x 100.0 cm)" for a rectangle in twips.
@@ -202,8 +223,13 @@ void WritePageInBands(lok::Document& doc, const PageRect& rect, int index,
             writing.get();
         std::vector<uint8_t>& into = rows[band];
         std::memcpy(into.data(), rows[band ^ 1].data() + taken * row_bytes, held * row_bytes);
-        ConvertBgraRows(bgra.data(), layout.width, count, layout.color_mode,
-                        into.data() + held * row_bytes);
+        if (layout.color_mode == QM_COLOR_BW)
+            BgraToBilevel(bgra.data(), layout.width, count, options.bw_method,
+                          {layout.width, 0, top, options.x_dpi, options.y_dpi},
+                          into.data() + held * row_bytes);
+        else
+            ConvertBgraRows(bgra.data(), layout.width, count, layout.color_mode,
+                            into.data() + held * row_bytes);
         held += count;
         EncodedPage part = layout;
         part.height = last ? held : held / strip_rows * strip_rows;
@@ -250,6 +276,10 @@ void CheckImageOptions(const qm_image_options& options)
     if (options.color_mode != QM_COLOR_RGB && options.color_mode != QM_COLOR_GRAY &&
         options.color_mode != QM_COLOR_BW)
         throw Failure(QM_BAD_ARGUMENT, "unknown colour mode " + std::to_string(options.color_mode));
+    if (options.bw_method != QM_BW_AUTO && options.bw_method != QM_BW_THRESHOLD &&
+        options.bw_method != QM_BW_DITHER)
+        throw Failure(QM_BAD_ARGUMENT,
+                      "unknown black-and-white method " + std::to_string(options.bw_method));
     CheckFaxOptions(options);
 }
 
@@ -257,7 +287,7 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
 {
     // The engine gets the file the kernel opens for the path, ".." after links included.
     CheckReadableFile(path);
-    CheckContentMatchesName(path);
+    const Content content = CheckContent(path);
     const std::string resolved = ResolvedPath(path);
     if (resolved.empty())
         throw Failure(QM_CANNOT_OPEN, ErrnoText(errno));
@@ -312,6 +342,8 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
         (!authors_clean || !AuthorsColouredAsAlone(authors, authors_before, named)))
         NeedsFreshEngine();
     document->doc->initializeForRendering(kRenderingArguments);
+    if (content != Content::kPlainText && content != Content::kPackage)
+        CheckNotReadAsPlainText(*document->doc, content);
     engine.UpdateFieldsAsPrinting(*document->doc);
     char* rects = document->doc->getPartPageRectangles();
     document->pages = ParsePageRects(rects ? rects : "");
@@ -406,12 +438,14 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
                                     static_cast<int>(rect.width), static_cast<int>(rect.height));
         const size_t row_bytes = RowBytes(page.width, page.color_mode);
         page.rows = TakePageBuffer(row_bytes * page.height);
-        if (page.fax == QM_FAX_NONE) {
+        if (page.color_mode == QM_COLOR_BW)
+            BgraToBilevel(bgra.data(), placement.paint_width, page.height, options.bw_method,
+                          {page.width, placement.x_offset, 0, options.x_dpi, options.y_dpi},
+                          page.rows.data());
+        else
             ConvertBgraRows(bgra.data(), page.width, page.height, page.color_mode,
                             page.rows.data());
-        } else {
-            PlaceBgraRowsBw(bgra.data(), placement.paint_width, page.height, page.width,
-                            placement.x_offset, page.rows.data());
+        if (page.fax != QM_FAX_NONE) {
             page.height =
                 FaxHeightWithoutSpareLines(page.rows.data(), row_bytes, page.height, options.y_dpi);
             page.rows.resize(row_bytes * page.height);

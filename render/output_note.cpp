@@ -47,6 +47,7 @@ qm_image_options DefaultImageOptions()
     options.y_dpi = 200;
     options.color_mode = QM_COLOR_RGB;
     options.fax = QM_FAX_NONE;
+    options.bw_method = QM_BW_AUTO;
     return options;
 }
 

@@ -71,6 +71,14 @@ TEST(ColorAndFaxText, NamesInAnyCaseAndBack)
         EXPECT_FALSE(ParseFaxCoding(bad)) << bad;
     for (FaxCoding coding : {FaxCoding::G3, FaxCoding::G3TwoD, FaxCoding::G4})
         EXPECT_EQ(ParseFaxCoding(FaxCodingName(coding)), coding);
+
+    EXPECT_EQ(ParseBwMethod("auto"), BwMethod::Auto);
+    EXPECT_EQ(ParseBwMethod("Threshold"), BwMethod::Threshold);
+    EXPECT_EQ(ParseBwMethod("DITHER"), BwMethod::Dither);
+    for (const char* bad : {"halftone", "dithered", "thresh", " auto", ""})
+        EXPECT_FALSE(ParseBwMethod(bad)) << bad;
+    for (BwMethod method : {BwMethod::Auto, BwMethod::Threshold, BwMethod::Dither})
+        EXPECT_EQ(ParseBwMethod(BwMethodName(method)), method);
 }
 
 // Each variable's value refused with a message that names the variable, the value and what it
@@ -87,6 +95,8 @@ TEST(EnvironmentSettings, ReadOrRefusedNamingTheVariable)
         {"QUILLMARK_COLOR", "greys",
          "QUILLMARK_COLOR is \"greys\"; expected \"color\", \"gray\" (or"},
         {"QUILLMARK_FAX", "g5", "QUILLMARK_FAX is \"g5\"; expected \"g3\", \"g3-2d\" or \"g4\""},
+        {"QUILLMARK_BW", "halftone",
+         "QUILLMARK_BW is \"halftone\"; expected \"auto\", \"threshold\" or \"dither\""},
         {"QUILLMARK_TIMEOUT_SECONDS", "0", "QUILLMARK_TIMEOUT_SECONDS is \"0\"; expected whole"},
         {"QUILLMARK_COLOR", "Gray", nullptr},
     };

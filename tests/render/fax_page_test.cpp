@@ -61,13 +61,17 @@ TEST_P(FaxOptions, AcceptsOnlyBlackAndWhiteAtFaxResolutions)
 INSTANTIATE_TEST_SUITE_P(
     Choices, FaxOptions,
     testing::Values(
-        OptionsCase {"Fine", {204, 196, QM_COLOR_BW, QM_FAX_G3}, ""},
-        OptionsCase {"Normal", {204, 98, QM_COLOR_BW, QM_FAX_G4}, ""},
-        OptionsCase {"Colour", {204, 196, QM_COLOR_RGB, QM_FAX_G4}, "black and white"},
-        OptionsCase {"Grey", {204, 196, QM_COLOR_GRAY, QM_FAX_G3_2D}, "black and white"},
-        OptionsCase {"NotFaxAcross", {200, 196, QM_COLOR_BW, QM_FAX_G3}, "204x196 dpi (fine)"},
-        OptionsCase {"NotFaxDown", {204, 204, QM_COLOR_BW, QM_FAX_G3}, "204x196 dpi (fine)"},
-        OptionsCase {"UnknownCoding", {204, 196, QM_COLOR_BW, 4}, "unknown fax coding"}),
+        OptionsCase {"Fine", {204, 196, QM_COLOR_BW, QM_FAX_G3, QM_BW_AUTO}, ""},
+        OptionsCase {"Normal", {204, 98, QM_COLOR_BW, QM_FAX_G4, QM_BW_AUTO}, ""},
+        OptionsCase {"Colour", {204, 196, QM_COLOR_RGB, QM_FAX_G4, QM_BW_AUTO}, "black and white"},
+        OptionsCase {
+            "Grey", {204, 196, QM_COLOR_GRAY, QM_FAX_G3_2D, QM_BW_AUTO}, "black and white"},
+        OptionsCase {
+            "NotFaxAcross", {200, 196, QM_COLOR_BW, QM_FAX_G3, QM_BW_AUTO}, "204x196 dpi (fine)"},
+        OptionsCase {
+            "NotFaxDown", {204, 204, QM_COLOR_BW, QM_FAX_G3, QM_BW_AUTO}, "204x196 dpi (fine)"},
+        OptionsCase {
+            "UnknownCoding", {204, 196, QM_COLOR_BW, 4, QM_BW_AUTO}, "unknown fax coding"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
