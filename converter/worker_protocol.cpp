@@ -112,7 +112,7 @@ std::optional<Job> ParseJob(const std::vector<std::string>& fields, std::string*
             *error = what + " is \"" + text + "\"; expected " + expected;
         return std::nullopt;
     };
-    Job job {fields[1], fields[2], {}};
+    Job job {fields[1], fields[2], {}, {}};
     if (!fields[3].empty() && !(job.page.color = ParseColorMode(fields[3])))
         return refuse("the colour", fields[3], kColorModesExpected);
     const auto x = ParseNumber<int>(fields[4]);

@@ -51,7 +51,7 @@ Outcome Answer(const std::optional<worker_protocol::Result>& result)
 Outcome ConvertWithWorker(const PageOptions& page, const QString& input, const QString& output)
 {
     WorkerProcess worker;
-    return Answer(worker.Convert({PathBytes(input), PathBytes(output), page}));
+    return Answer(worker.Convert({PathBytes(input), PathBytes(output), page, {}}));
 }
 
 // The job's page fields as the protocol line carries them, whatever they hold: colour, x dpi,

@@ -163,17 +163,19 @@ TEST(JobLine, CarriesThePageChoices)
     full.fax = FaxCoding::G3TwoD;
     PageOptions colourOnly;
     colourOnly.color = ColorMode::Gray;
-    for (const PageOptions& page : {PageOptions {}, full, colourOnly}) {
-        const worker_protocol::Job job {"/in/a\tb.doc", "/out/a\nb.tiff", page};
-        std::string line = worker_protocol::JobLine(job);
-        ASSERT_EQ(line.back(), '\n');
-        line.pop_back();
-        const auto back = worker_protocol::ParseJob(worker_protocol::Fields(line));
-        ASSERT_TRUE(back) << line;
-        EXPECT_EQ(back->input, job.input);
-        EXPECT_EQ(back->output, job.output);
-        EXPECT_EQ(back->page, page) << line;
-    }
+    for (const PageOptions& page : {PageOptions {}, full, colourOnly})
+        for (const std::string shown : {"", "/docs/a b.doc"}) {
+            const worker_protocol::Job job {"/in/a\tb.doc", "/out/a\nb.tiff", page, shown};
+            std::string line = worker_protocol::JobLine(job);
+            ASSERT_EQ(line.back(), '\n');
+            line.pop_back();
+            const auto back = worker_protocol::ParseJob(worker_protocol::Fields(line));
+            ASSERT_TRUE(back) << line;
+            EXPECT_EQ(back->input, job.input);
+            EXPECT_EQ(back->output, job.output);
+            EXPECT_EQ(back->page, page) << line;
+            EXPECT_EQ(back->shown, shown) << line;
+        }
 
     const std::pair<std::vector<std::string>, const char*> bad[] = {
         {{"convert", "a", "b", "greys", "0", "0"}, "the colour is \"greys\""},
