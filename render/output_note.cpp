@@ -1,5 +1,7 @@
 #include "output_note.h"
 
+#include "compression_choice.h"
+
 namespace qm {
 
 namespace {
@@ -30,12 +32,12 @@ const char* FaxName(int fax)
     }
 }
 
-// As tiff_encoding.cpp's CompressionFor chooses it.
-const char* CompressionName(const qm_image_options& options)
+std::string CompressionNote(const qm_image_options& options)
 {
-    if (options.fax != QM_FAX_NONE)
-        return options.fax == QM_FAX_G4 ? "g4" : "g3";
-    return options.color_mode == QM_COLOR_BW ? "g4" : "deflate";
+    CompressionChoice choice;
+    choice.compression = EffectiveCompression(options.color_mode, options.fax, options.compression);
+    choice.jpeg_quality = options.jpeg_quality;
+    return CompressionName(choice);
 }
 
 }  // namespace
@@ -47,6 +49,8 @@ qm_image_options DefaultImageOptions()
     options.y_dpi = 200;
     options.color_mode = QM_COLOR_RGB;
     options.fax = QM_FAX_NONE;
+    options.compression = QM_COMPRESSION_DEFAULT;
+    options.jpeg_quality = QM_DEFAULT_JPEG_QUALITY;
     return options;
 }
 
@@ -54,7 +58,7 @@ std::string OutputNote(const qm_image_options& options)
 {
     return std::string("Quillmark output: page=") + PageName(options.color_mode) +
            "; resolution=" + std::to_string(options.x_dpi) + "x" + std::to_string(options.y_dpi) +
-           "; fax=" + FaxName(options.fax) + "; compression=" + CompressionName(options) +
+           "; fax=" + FaxName(options.fax) + "; compression=" + CompressionNote(options) +
            "; split=no";
 }
 

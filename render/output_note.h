@@ -11,7 +11,7 @@
 
 namespace qm {
 
-// What qm_image_options_init gives: 200x200 dpi colour, no fax.
+// What qm_image_options_init gives: 200x200 dpi colour, no fax, the default compression.
 qm_image_options DefaultImageOptions();
 
 std::string OutputNote(const qm_image_options& options);

@@ -85,7 +85,8 @@ int RunCases(void* user)
     try {
         std::unique_ptr<qm_document> document = qm::OpenDocument(job->document.toStdString());
         for (const BandCase& c : kCases) {
-            const qm_image_options options {c.x_dpi, c.y_dpi, c.color_mode, QM_FAX_NONE};
+            const qm_image_options options {c.x_dpi, c.y_dpi, c.color_mode, QM_FAX_NONE,
+                                             QM_COMPRESSION_DEFAULT, QM_DEFAULT_JPEG_QUALITY};
             const QString whole = job->dir->file(QString(c.name) + "_whole.tiff");
             const QString banded = job->dir->file(QString(c.name) + "_banded.tiff");
             qm::SavePages(*document, 0, 2, whole.toStdString(), options);
