@@ -171,9 +171,8 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         Say(error);
         return kExitStatusUsage;
     }
-    // The workers read only below the inputs and write only below the output folder, so a
-    // document cannot bring in a file it merely names. A document reached through a link to
-    // elsewhere widens them when its turn comes.
+    // The workers read only the document in hand (the pool puts it in a worker's inbox) and
+    // write only below the output folder, so a document cannot bring in a file it merely names.
     pool.readRoots = ReadRootsFor(inputs);
     pool.writeRoots = {options.outputDir};
     QString reportPath = options.reportPath;

@@ -33,6 +33,8 @@ QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOpti
     }
     if (settings.fax)
         image.fax = *settings.fax;
+    if (settings.bw_method)
+        image.bw_method = *settings.bw_method;
     if (settings.compression) {
         image.compression = settings.compression->compression;
         image.jpeg_quality = settings.compression->jpeg_quality;

@@ -23,6 +23,8 @@ qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterS
         options.compression = settings.compression->compression;
         options.jpeg_quality = settings.compression->jpeg_quality;
     }
+    if (settings.bw_method)
+        options.bw_method = *settings.bw_method;
     if (x_dpi > 0 && y_dpi > 0) {
         options.x_dpi = x_dpi;
         options.y_dpi = y_dpi;

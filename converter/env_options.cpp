@@ -72,6 +72,19 @@ std::optional<int> ParseFaxCoding(const std::string& text, std::string* error)
     return std::nullopt;
 }
 
+std::optional<int> ParseBwMethod(const std::string& text, std::string* error)
+{
+    const std::string value = Lower(text);
+    if (value == "auto")
+        return QM_BW_AUTO;
+    if (value == "threshold")
+        return QM_BW_THRESHOLD;
+    if (value == "dither")
+        return QM_BW_DITHER;
+    *error = "QUILLMARK_BW is \"" + text + "\"; expected \"auto\", \"threshold\" or \"dither\"";
+    return std::nullopt;
+}
+
 bool SettleFaxChoice(std::optional<int>* color_mode, std::optional<Resolution>* resolution,
                      std::string* error)
 {
@@ -156,6 +169,11 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
             *error = "QUILLMARK_FAX is \"" + *text + "\", but " + *error;
             return false;
         }
+    }
+    if (const auto text = value("QUILLMARK_BW")) {
+        settings->bw_method = ParseBwMethod(*text, error);
+        if (!settings->bw_method)
+            return false;
     }
     if (const auto text = value("QUILLMARK_COMPRESSION")) {
         settings->compression = qm::ParseCompression(*text, error);

@@ -20,6 +20,9 @@ std::optional<int> ParseColorMode(const std::string& text, std::string* error);
 // "g3", "g3-2d" or "g4" (any letter case) as the library's fax coding.
 std::optional<int> ParseFaxCoding(const std::string& text, std::string* error);
 
+// "auto", "threshold" or "dither" (any letter case) as the library's black-and-white method.
+std::optional<int> ParseBwMethod(const std::string& text, std::string* error);
+
 // Settles a fax output against the colour and resolution chosen with it. Fax pages are black
 // and white at 204x196 ("fine", taken when no resolution was chosen) or 204x98 ("normal"):
 // an unset colour becomes black and white, an unset resolution fine; any other choice is
@@ -53,14 +56,15 @@ struct ConverterSettings {
     std::optional<int> color_mode;         // unset: the library's default
     std::optional<int> fax;                // unset: no fax output
     std::optional<qm::CompressionChoice> compression;  // unset: the library's default
+    std::optional<int> bw_method;          // unset: the library's default (auto)
     int timeout_seconds = kDefaultTimeoutSeconds;
     bool timeout_given = false;  // QUILLMARK_TIMEOUT_SECONDS was set: the limit is a ceiling
     int memory_limit_mb = kDefaultMemoryLimitMb;
 };
 
-// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_COMPRESSION,
+// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_BW, QUILLMARK_COMPRESSION,
 // QUILLMARK_TIMEOUT_SECONDS and QUILLMARK_MEMORY_LIMIT_MB (a fax output settled with the colour
 // and resolution as SettleFaxChoice does, a compression as SettleCompressionChoice does), and
-// checks QUILLMARK_ENCODER_THREADS, which the library reads itself;
-// unset or empty variables keep the defaults. Returns false with a one-line *error naming the variable.
+// checks QUILLMARK_ENCODER_THREADS, which the library reads itself; unset or empty variables
+// keep the defaults. Returns false with a one-line *error naming the variable.
 bool ReadConverterSettings(ConverterSettings* settings, std::string* error);

@@ -51,6 +51,9 @@ struct Job {
     int x_dpi = 0;      // 0 for the library's default
     int y_dpi = 0;
     std::string fax;  // "" for none, else "g3", "g3-2d" or "g4"
+    // The document as the user named it, for messages, when `input` is a copy or a link the
+    // driver made for the worker to read; "" when it is `input` itself.
+    std::string shown;
 };
 
 struct Result {

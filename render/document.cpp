@@ -12,6 +12,7 @@
 #include <future>
 
 #include "author_table.h"
+#include "bilevel.h"
 #include "change_marks.h"
 #include "content_check.h"
 #include "failure.h"
@@ -206,8 +207,13 @@ void WritePageInBands(lok::Document& doc, const PageRect& rect, int index,
             writing.get();
         std::vector<uint8_t>& into = rows[band];
         std::memcpy(into.data(), rows[band ^ 1].data() + taken * row_bytes, held * row_bytes);
-        ConvertBgraRows(bgra.data(), layout.width, count, layout.color_mode,
-                        into.data() + held * row_bytes);
+        if (layout.color_mode == QM_COLOR_BW)
+            BgraToBilevel(bgra.data(), layout.width, count, options.bw_method,
+                          {layout.width, 0, top, options.x_dpi, options.y_dpi},
+                          into.data() + held * row_bytes);
+        else
+            ConvertBgraRows(bgra.data(), layout.width, count, layout.color_mode,
+                            into.data() + held * row_bytes);
         held += count;
         EncodedPage part = layout;
         part.height = last ? held : held / strip_rows * strip_rows;
@@ -254,6 +260,10 @@ void CheckImageOptions(const qm_image_options& options)
     if (options.color_mode != QM_COLOR_RGB && options.color_mode != QM_COLOR_GRAY &&
         options.color_mode != QM_COLOR_BW)
         throw Failure(QM_BAD_ARGUMENT, "unknown colour mode " + std::to_string(options.color_mode));
+    if (options.bw_method != QM_BW_AUTO && options.bw_method != QM_BW_THRESHOLD &&
+        options.bw_method != QM_BW_DITHER)
+        throw Failure(QM_BAD_ARGUMENT,
+                      "unknown black-and-white method " + std::to_string(options.bw_method));
     CheckFaxOptions(options);
     const std::string problem =
         CompressionProblem(options.color_mode, options.fax, options.compression);
@@ -421,12 +431,14 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
                                     static_cast<int>(rect.width), static_cast<int>(rect.height));
         const size_t row_bytes = RowBytes(page.width, page.color_mode);
         page.rows = TakePageBuffer(row_bytes * page.height);
-        if (page.fax == QM_FAX_NONE) {
+        if (page.color_mode == QM_COLOR_BW)
+            BgraToBilevel(bgra.data(), placement.paint_width, page.height, options.bw_method,
+                          {page.width, placement.x_offset, 0, options.x_dpi, options.y_dpi},
+                          page.rows.data());
+        else
             ConvertBgraRows(bgra.data(), page.width, page.height, page.color_mode,
                             page.rows.data());
-        } else {
-            PlaceBgraRowsBw(bgra.data(), placement.paint_width, page.height, page.width,
-                            placement.x_offset, page.rows.data());
+        if (page.fax != QM_FAX_NONE) {
             page.height =
                 FaxHeightWithoutSpareLines(page.rows.data(), row_bytes, page.height, options.y_dpi);
             page.rows.resize(row_bytes * page.height);

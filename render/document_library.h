@@ -19,7 +19,7 @@
 extern "C" {
 #endif
 
-#define QM_ABI_VERSION 4
+#define QM_ABI_VERSION 5
 
 #if defined(__GNUC__)
 #define QM_EXPORT __attribute__((visibility("default")))
@@ -43,7 +43,14 @@ enum qm_status {
 enum qm_color_mode {
     QM_COLOR_RGB = 0,  /* 24-bit RGB, Deflate */
     QM_COLOR_GRAY = 1, /* 8-bit grey, Deflate */
-    QM_COLOR_BW = 2    /* 1-bit, thresholded, CCITT Group 4, MinIsWhite */
+    QM_COLOR_BW = 2    /* 1-bit (see qm_bw_method), CCITT Group 4, MinIsWhite */
+};
+
+/* How black and white and fax pages come to one bit a pixel (render/bilevel.h). */
+enum qm_bw_method {
+    QM_BW_AUTO = 0,      /* text and lines crisp, light lines kept, fills and pictures screened */
+    QM_BW_THRESHOLD = 1, /* every pixel against mid-grey: lighter lines and fills vanish */
+    QM_BW_DITHER = 2     /* every pixel screened, text too */
 };
 
 /* Fax output (TIFF Class F): 1728 pixels a line at 204 dpi across, 98 or 196 lines an inch
@@ -78,6 +85,7 @@ typedef struct qm_image_options {
     int y_dpi;
     int color_mode;   /* enum qm_color_mode */
     int fax;          /* enum qm_fax_coding; QM_FAX_NONE by default */
+    int bw_method;    /* enum qm_bw_method, for QM_COLOR_BW; QM_BW_AUTO by default */
     int compression;  /* enum qm_compression; QM_COMPRESSION_DEFAULT by default */
     int jpeg_quality; /* 1 to 100, with QM_COMPRESSION_JPEG; QM_DEFAULT_JPEG_QUALITY by default */
 } qm_image_options;

@@ -32,6 +32,18 @@ const char* FaxName(int fax)
     }
 }
 
+const char* BwMethodName(int method)
+{
+    switch (method) {
+    case QM_BW_THRESHOLD:
+        return "threshold";
+    case QM_BW_DITHER:
+        return "dither";
+    default:
+        return "auto";
+    }
+}
+
 std::string CompressionNote(const qm_image_options& options)
 {
     CompressionChoice choice;
@@ -49,6 +61,7 @@ qm_image_options DefaultImageOptions()
     options.y_dpi = 200;
     options.color_mode = QM_COLOR_RGB;
     options.fax = QM_FAX_NONE;
+    options.bw_method = QM_BW_AUTO;
     options.compression = QM_COMPRESSION_DEFAULT;
     options.jpeg_quality = QM_DEFAULT_JPEG_QUALITY;
     return options;
@@ -56,7 +69,11 @@ qm_image_options DefaultImageOptions()
 
 std::string OutputNote(const qm_image_options& options)
 {
-    return std::string("Quillmark output: page=") + PageName(options.color_mode) +
+    // The black-and-white method only where it made the pages.
+    const std::string bw = options.color_mode == QM_COLOR_BW
+                               ? std::string("; bw=") + BwMethodName(options.bw_method)
+                               : std::string();
+    return std::string("Quillmark output: page=") + PageName(options.color_mode) + bw +
            "; resolution=" + std::to_string(options.x_dpi) + "x" + std::to_string(options.y_dpi) +
            "; fax=" + FaxName(options.fax) + "; compression=" + CompressionNote(options) +
            "; split=no";

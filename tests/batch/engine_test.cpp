@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <tiffio.h>
 
 #include "batch_process.h"
 #include "shard.h"
@@ -69,6 +70,50 @@ bool WaitUntilMidway(QProcess& batch, const QString& report, const QString& out)
         batch.waitForFinished(10);
     }
     return false;
+}
+
+// A solid red 24-bit BMP, size x size pixels.
+QByteArray RedBmp(int size)
+{
+    const auto le32 = [](uint32_t v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    const int row = (size * 3 + 3) / 4 * 4;
+    QByteArray pixels;
+    for (int y = 0; y < size; ++y) {
+        QByteArray line;
+        for (int x = 0; x < size; ++x)
+            line += QByteArray("\x00\x00\xff", 3);  // blue, green, red
+        pixels += line.leftJustified(row, '\0');
+    }
+    return "BM" + le32(54 + pixels.size()) + le32(0) + le32(54) + le32(40) + le32(size) +
+           le32(size) + QByteArray("\x01\x00\x18\x00", 4) + le32(0) + le32(pixels.size()) +
+           le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
+}
+
+// A document reads no other file of its folder through the workers, by absolute or by bare
+// name: each gets exactly the read access of Quillmark.exe, its own file.
+TEST(BatchEngine, ADocumentCannotBringInAFileBesideIt)
+{
+    TempDir dir;
+    const QString picture = dir.write("in/red.bmp", RedBmp(200));
+    const auto include = [](const QByteArray& name) {
+        return "{\\rtf1\\ansi{\\field{\\*\\fldinst INCLUDEPICTURE \"" + name +
+               "\" \\\\d}{\\fldrslt picture}}\\par}";
+    };
+    dir.write("in/absolute.rtf", include(QFile::encodeName(picture)));
+    dir.write("in/bare.rtf", include("red.bmp"));
+    const QString out = dir.file("out");
+
+    const BatchOutcome run =
+        RunBatch({"--resolution", "50", "-o", out, dir.file("in")}, {}, BatchExe(), 300000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char* name : {"absolute.tiff", "bare.tiff"}) {
+        ASSERT_GE(ReadTiffPages(out + "/" + name).size(), 1u) << name;
+        EXPECT_EQ(RedPixels(out + "/" + name), 0u) << name << ": the picture beside it was painted";
+    }
 }
 
 TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConvertInTheirTree)
@@ -240,8 +285,8 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(added(), QStringList({"one.docx converted settings changed",
                                     "three.doc converted settings changed"}));
-    EXPECT_TRUE(tiffinfo(out + "/one.tiff").contains("page=bw; resolution=200x200; fax=none; "
-                                                     "compression=g4"));
+    EXPECT_TRUE(tiffinfo(out + "/one.tiff").contains("page=bw; bw=auto; resolution=200x200; "
+                                                     "fax=none; compression=g4"));
     run = RunBatch(inBlackAndWhite);
     EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc skipped"}));
 }

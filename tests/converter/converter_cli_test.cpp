@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSetting {"resolution_too_high", "QUILLMARK_RESOLUTION", "1200"},
                     BadSetting {"resolution_half_fax", "QUILLMARK_RESOLUTION", "204x"},
                     BadSetting {"color_unknown", "QUILLMARK_COLOR", "sepia"},
+                    BadSetting {"bw_unknown", "QUILLMARK_BW", "halftone"},
                     BadSetting {"timeout_zero", "QUILLMARK_TIMEOUT_SECONDS", "0"},
                     BadSetting {"timeout_word", "QUILLMARK_TIMEOUT_SECONDS", "never"},
                     BadSetting {"memory_too_low", "QUILLMARK_MEMORY_LIMIT_MB", "63"},

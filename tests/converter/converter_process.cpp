@@ -38,8 +38,9 @@ QString ConverterCacheFolder() { return Scratch().filePath("cache"); }
 QProcessEnvironment ConverterEnvironment(const QMap<QString, QString>& extra)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QUILLMARK_RESOLUTION", "QUILLMARK_COLOR", "QUILLMARK_FAX",
-                             "QUILLMARK_TIMEOUT_SECONDS", "QUILLMARK_OFFICE_DIR", "TEMP"})
+    for (const char* name :
+         {"QUILLMARK_RESOLUTION", "QUILLMARK_COLOR", "QUILLMARK_FAX", "QUILLMARK_BW",
+          "QUILLMARK_TIMEOUT_SECONDS", "QUILLMARK_OFFICE_DIR", "TEMP"})
         environment.remove(name);
     environment.insert("TMPDIR", ConverterTempFolder());
     environment.insert("XDG_CACHE_HOME", ConverterCacheFolder());

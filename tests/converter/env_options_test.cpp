@@ -66,6 +66,22 @@ TEST(ColorText, NamesTheThreeModesInAnyCase)
     }
 }
 
+TEST(BwText, NamesTheThreeMethodsInAnyCase)
+{
+    std::string error;
+    EXPECT_EQ(ParseBwMethod("auto", &error), QM_BW_AUTO);
+    EXPECT_EQ(ParseBwMethod("Threshold", &error), QM_BW_THRESHOLD);
+    EXPECT_EQ(ParseBwMethod("DITHER", &error), QM_BW_DITHER);
+    for (const char* bad : {"halftone", "dithered", "thresh", " auto", ""}) {
+        EXPECT_FALSE(ParseBwMethod(bad, &error)) << bad;
+        EXPECT_NE(error.find("QUILLMARK_BW is \"" + std::string(bad) +
+                             "\"; expected \"auto\", "
+                             "\"threshold\" or \"dither\""),
+                  std::string::npos)
+            << error;
+    }
+}
+
 TEST(TimeoutText, WholeSecondsFromOneToADay)
 {
     std::string error;

@@ -85,8 +85,12 @@ int RunCases(void* user)
     try {
         std::unique_ptr<qm_document> document = qm::OpenDocument(job->document.toStdString());
         for (const BandCase& c : kCases) {
+            // Black and white by the threshold, which sees one pixel at a time, so that the
+            // painting alone is compared: the default method looks at the rows around each
+            // pixel, and a band has none beyond its own (render/README.md).
             const qm_image_options options {c.x_dpi, c.y_dpi, c.color_mode, QM_FAX_NONE,
-                                             QM_COMPRESSION_DEFAULT, QM_DEFAULT_JPEG_QUALITY};
+                                            QM_BW_THRESHOLD, QM_COMPRESSION_DEFAULT,
+                                            QM_DEFAULT_JPEG_QUALITY};
             const QString whole = job->dir->file(QString(c.name) + "_whole.tiff");
             const QString banded = job->dir->file(QString(c.name) + "_banded.tiff");
             qm::SavePages(*document, 0, 2, whole.toStdString(), options);
