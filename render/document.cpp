@@ -24,6 +24,7 @@
 #include "page_buffers.h"
 #include "page_pipeline.h"
 #include "progress.h"
+#include "text_import.h"
 
 namespace qm {
 
@@ -75,6 +76,25 @@ std::vector<std::string> AuthorsNamedIn(lok::Document& doc)
     throw Failure(QM_FRESH_ENGINE_NEEDED,
                   "the document has tracked changes or comments; it is converted by a fresh "
                   "engine");
+}
+
+// The engine falls back to its plain-text import for bytes no other import recognises: a file
+// that passed the first look but was read so is no document it can read.
+void CheckNotReadAsPlainText(lok::Document& doc, Content content)
+{
+    char* values = doc.getCommandValues(".uno:StyleApply");
+    const bool plain = StylesShowPlainTextImport(values ? values : "");
+    std::free(values);
+    if (!plain)
+        return;
+    if (content == Content::kMarkup)
+        throw Failure(QM_CANNOT_OPEN,
+                      "it is XML or HTML that is no document the converter reads (not "
+                      "OpenDocument, Word XML or a web page), so its source would be printed as "
+                      "text");
+    throw Failure(QM_CANNOT_OPEN,
+                  "it is binary data that is not a document: the converter could read it only "
+                  "as plain text, which would print its bytes");
 }
 
 // "39.4 x 39.4 inches (100.0 x 100.0 cm)" for a rectangle in twips.
@@ -279,7 +299,7 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
 {
     // The engine gets the file the kernel opens for the path, ".." after links included.
     CheckReadableFile(path);
-    CheckContentMatchesName(path);
+    const Content content = CheckContent(path);
     const std::string resolved = ResolvedPath(path);
     if (resolved.empty())
         throw Failure(QM_CANNOT_OPEN, ErrnoText(errno));
@@ -334,6 +354,8 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
         (!authors_clean || !AuthorsColouredAsAlone(authors, authors_before, named)))
         NeedsFreshEngine();
     document->doc->initializeForRendering(kRenderingArguments);
+    if (content != Content::kPlainText && content != Content::kPackage)
+        CheckNotReadAsPlainText(*document->doc, content);
     engine.UpdateFieldsAsPrinting(*document->doc);
     char* rects = document->doc->getPartPageRectangles();
     document->pages = ParsePageRects(rects ? rects : "");

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "batch_process.h"
+#include "impostors.h"
 #include "shard.h"
 #include "temp_dir.h"
 #include "tiff_reader.h"
@@ -206,6 +207,34 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
         err.last().startsWith("quillmark-batch: 6 converted, 3 failed, 0 skipped, 10 pages in "))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(u'\r'));
+}
+
+TEST(BatchEngine, FilesThatAreNotDocumentsFailWithWhatTheyAreAndWriteNoTiff)
+{
+    TempDir dir;
+    const std::vector<Impostor> impostors = Impostors();
+    QStringList args = {"--report", dir.file("report.jsonl"), "-o", dir.file("out")};
+    for (const Impostor& impostor : impostors)
+        args << dir.write("in/" + impostor.name, impostor.bytes);
+    const QString real = Copy(dir, "one_page.docx", "in/real.docx");
+    args << real;
+
+    const BatchOutcome run = RunBatch(args);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(FilesBelow(dir.file("out")), QStringList {"real.tiff"});
+
+    const QMap<QString, QJsonObject> lines = ReportByInput(dir.file("report.jsonl"));
+    ASSERT_EQ(lines.size(), int(impostors.size()) + 1) << run.err.toStdString();
+    EXPECT_EQ(lines.value(real).value("status").toString(), "converted");
+    for (const Impostor& impostor : impostors) {
+        const QJsonObject line = lines.value(dir.file("in/" + impostor.name));
+        SCOPED_TRACE(impostor.name.toStdString());
+        EXPECT_EQ(line.value("status").toString(), "failed");
+        EXPECT_TRUE(line.value("message").toString().contains(impostor.reason))
+            << "expected \"" << impostor.reason.toStdString() << "\" in \""
+            << line.value("message").toString().toStdString() << "\"";
+    }
 }
 
 TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
