@@ -109,6 +109,25 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         Say(error);
         return kExitStatusUsage;
     }
+    // The compression against the colour and fax the workers will use, the environment's
+    // included; the workers read it from their environment beside the colour and fax it was
+    // settled with, so each one settles it alike.
+    const ConverterSettings effective = EffectiveSettings(converterSettings, options);
+    if (effective.compression) {
+        std::string why;
+        if (!SettleCompressionChoice(effective.page, *effective.compression, &why)) {
+            Say(QStringLiteral("the compression \"%1\" does not suit these pages: %2")
+                    .arg(QString::fromStdString(qm::CompressionName(*effective.compression)),
+                         QString::fromStdString(why)));
+            return kExitStatusUsage;
+        }
+        pool.environment.insert(
+            QStringLiteral("QUILLMARK_COMPRESSION"),
+            QString::fromStdString(qm::CompressionName(*effective.compression)));
+        if (effective.page.color)
+            pool.environment.insert(QStringLiteral("QUILLMARK_COLOR"),
+                                    QString::fromLatin1(ColorModeName(*effective.page.color)));
+    }
     Shard shard;
     QString shardSource;
     if (!ResolveShard(

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document_types.h"
+#include "env_options.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ QString UsageLine()
 {
     return QStringLiteral(
         "Usage: quillmark-batch [-q | -v] [--jobs N] [--color color|gray|bw] [--resolution R] "
-        "[--fax g3|g3-2d|g4] [--report FILE | --report-dir DIR] [--skip-existing] "
+        "[--fax g3|g3-2d|g4] [--compression METHOD] [--report FILE | --report-dir DIR] "
+        "[--skip-existing] "
         "[--shard K/N | --shards N] -o OUTPUT_DIR [--files-from FILE [-0]] INPUT...\n"
         "       quillmark-batch --merge-reports DIR");
 }
@@ -104,6 +106,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Fax pages coded g3, g3-2d or g4: black and white at 204x196 (the "
                        "default) or 204x98; other colours and resolutions are refused."),
         QStringLiteral("CODING"));
+    const QCommandLineOption compression(
+        QStringLiteral("compression"),
+        QStringLiteral("deflate (the default), lzw, jpeg or jpeg:QUALITY (1 to 100, 75 by "
+                       "default), packbits or none for colour and grey pages; g4 (the default), "
+                       "g3, lzw or none for black and white; a fax keeps its coding (default: "
+                       "QUILLMARK_COMPRESSION)."),
+        QStringLiteral("METHOD"));
     const QCommandLineOption reportDir(
         QStringLiteral("report-dir"),
         QStringLiteral("As --report, into DIR/report-K.jsonl: one file per shard K, for "
@@ -126,9 +135,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Prints the totals of the report-K.jsonl files in DIR (the latest line "
                        "of each document counts) and converts nothing."),
         QStringLiteral("DIR"));
-    parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs, color,
-                       resolution, fax, report, reportDir, skipExisting, shard, shards,
-                       mergeReports});
+    parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs,
+                       compression, color, resolution, fax, report, reportDir, skipExisting, shard,
+                       shards, mergeReports});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("A document, or a folder of documents."),
                                  QStringLiteral("INPUT..."));
@@ -163,7 +172,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     CommandLine line;
     BatchOptions& o = line.options;
     QString error;
-    QString jobsText, colorText, resolutionText, faxText, shardText, shardsText;
+    QString jobsText, colorText, resolutionText, faxText, shardText, shardsText, compressionText;
     if (!SingleValue(parser, output, &o.outputDir, &error) ||
         !SingleValue(parser, jobs, &jobsText, &error) ||
         !SingleValue(parser, color, &colorText, &error) ||
@@ -174,7 +183,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         !SingleValue(parser, shard, &shardText, &error) ||
         !SingleValue(parser, shards, &shardsText, &error) ||
         !SingleValue(parser, mergeReports, &o.mergeDir, &error) ||
-        !SingleValue(parser, filesFrom, &o.filesFrom, &error))
+        !SingleValue(parser, filesFrom, &o.filesFrom, &error) ||
+        !SingleValue(parser, compression, &compressionText, &error))
         return UsageError(error);
 
     if (parser.isSet(mergeReports)) {
@@ -258,6 +268,19 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         if (!SettleFaxChoice(&o.page, &why))
             return UsageError(QStringLiteral("--fax is \"%1\", but %2")
                                   .arg(faxText, QString::fromStdString(why)));
+    }
+    if (parser.isSet(compression)) {
+        std::string why;
+        const auto choice = qm::ParseCompression(compressionText.toStdString(), &why);
+        if (!choice)
+            return UsageError(
+                QStringLiteral("--compression is %1").arg(QString::fromStdString(why)));
+        // Against the command line's colour and fax; the batch checks it once more against
+        // the settings from the environment.
+        if (!SettleCompressionChoice(o.page, *choice, &why))
+            return UsageError(QStringLiteral("--compression is \"%1\", but %2")
+                                  .arg(compressionText, QString::fromStdString(why)));
+        o.compression = QString::fromStdString(qm::CompressionName(*choice));
     }
     o.skipExisting = parser.isSet(skipExisting);
     line.run = true;

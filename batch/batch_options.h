@@ -26,8 +26,9 @@ struct BatchOptions {
     int jobs = 0;  // 0: one worker per core
     // Unset fields: the workers' defaults; a fax settled with its colour and resolution.
     PageOptions page;
-    QString reportPath;  // empty: no report
-    QString reportDir;   // empty: none; else the report goes to report-K.jsonl in it
+    QString compression;  // "deflate", "jpeg:80", "g4", ...; empty: the converter's default
+    QString reportPath;   // empty: no report
+    QString reportDir;    // empty: none; else the report goes to report-K.jsonl in it
     bool skipExisting = false;
     std::optional<Shard> shard;  // --shard K/N; unset: from the scheduler's environment
     int shards = 0;              // --shards N; 0: not given

@@ -6,70 +6,16 @@
 #include "exit_status.h"
 #include "messages.h"
 
-static_assert(kMinDpi == QM_MIN_DPI && kMaxDpi == QM_MAX_DPI);
-
-namespace {
-
-int LibraryColorMode(ColorMode mode)
-{
-    switch (mode) {
-    case ColorMode::Gray:
-        return QM_COLOR_GRAY;
-    case ColorMode::BlackAndWhite:
-        return QM_COLOR_BW;
-    case ColorMode::Color:
-        break;
-    }
-    return QM_COLOR_RGB;
-}
-
-int LibraryBwMethod(BwMethod method)
-{
-    switch (method) {
-    case BwMethod::Threshold:
-        return QM_BW_THRESHOLD;
-    case BwMethod::Dither:
-        return QM_BW_DITHER;
-    case BwMethod::Auto:
-        break;
-    }
-    return QM_BW_AUTO;
-}
-
-int LibraryFaxCoding(FaxCoding coding)
-{
-    switch (coding) {
-    case FaxCoding::G3TwoD:
-        return QM_FAX_G3_2D;
-    case FaxCoding::G4:
-        return QM_FAX_G4;
-    case FaxCoding::G3:
-        break;
-    }
-    return QM_FAX_G3;
-}
-
-}  // namespace
-
-void ApplyPageOptions(const PageOptions& page, qm_image_options* options)
-{
-    if (page.resolution) {
-        options->x_dpi = page.resolution->x_dpi;
-        options->y_dpi = page.resolution->y_dpi;
-    }
-    if (page.color)
-        options->color_mode = LibraryColorMode(*page.color);
-    if (page.fax)
-        options->fax = LibraryFaxCoding(*page.fax);
-    if (page.bw)
-        options->bw_method = LibraryBwMethod(*page.bw);
-}
-
-qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page)
+qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page,
+                                 const std::optional<qm::CompressionChoice>& compression)
 {
     qm_image_options options;
     api.image_options_init(&options);
     ApplyPageOptions(page, &options);
+    if (compression) {
+        options.compression = compression->compression;
+        options.jpeg_quality = compression->jpeg_quality;
+    }
     return options;
 }
 

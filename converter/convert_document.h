@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
+#include "env_options.h"
 #include "library_loader.h"
 #include "page_options.h"
 
-// The page's choices over `options`: where PageOptions becomes the library's plain C options.
-void ApplyPageOptions(const PageOptions& page, qm_image_options* options);
-// The library's defaults with the page's choices over them.
-qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page);
+// The library's defaults with the page's choices and the compression over them.
+qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const PageOptions& page,
+                                 const std::optional<qm::CompressionChoice>& compression);
 
 // Opens input, renders all its pages into output, and closes the document when asked (a
 // process that ends next need not). Returns the library's status, with result filled; *pages

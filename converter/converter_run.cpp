@@ -34,7 +34,8 @@ int ConvertInEngine(void* user)
     auto& c = *static_cast<Conversion*>(user);
     CatchStopSignals();  // the engine has just put its own handlers in place
     // The document is not closed: the process ends next, and closing costs time.
-    ConvertDocument(*c.api, c.input, c.output, ImageOptionsFor(*c.api, c.settings.page),
+    ConvertDocument(*c.api, c.input, c.output,
+                    ImageOptionsFor(*c.api, c.settings.page, c.settings.compression),
                     /*close=*/false, &c.result);
     return c.result.status;
 }

@@ -4,6 +4,80 @@
 
 #include "whole_number.h"
 
+static_assert(kMinDpi == QM_MIN_DPI && kMaxDpi == QM_MAX_DPI);
+
+namespace {
+
+int LibraryColorMode(ColorMode mode)
+{
+    switch (mode) {
+    case ColorMode::Gray:
+        return QM_COLOR_GRAY;
+    case ColorMode::BlackAndWhite:
+        return QM_COLOR_BW;
+    case ColorMode::Color:
+        break;
+    }
+    return QM_COLOR_RGB;
+}
+
+int LibraryBwMethod(BwMethod method)
+{
+    switch (method) {
+    case BwMethod::Threshold:
+        return QM_BW_THRESHOLD;
+    case BwMethod::Dither:
+        return QM_BW_DITHER;
+    case BwMethod::Auto:
+        break;
+    }
+    return QM_BW_AUTO;
+}
+
+int LibraryFaxCoding(FaxCoding coding)
+{
+    switch (coding) {
+    case FaxCoding::G3TwoD:
+        return QM_FAX_G3_2D;
+    case FaxCoding::G4:
+        return QM_FAX_G4;
+    case FaxCoding::G3:
+        break;
+    }
+    return QM_FAX_G3;
+}
+
+}  // namespace
+
+void ApplyPageOptions(const PageOptions& page, qm_image_options* options)
+{
+    if (page.resolution) {
+        options->x_dpi = page.resolution->x_dpi;
+        options->y_dpi = page.resolution->y_dpi;
+    }
+    if (page.color)
+        options->color_mode = LibraryColorMode(*page.color);
+    if (page.fax)
+        options->fax = LibraryFaxCoding(*page.fax);
+    if (page.bw)
+        options->bw_method = LibraryBwMethod(*page.bw);
+}
+
+bool SettleCompressionChoice(const PageOptions& page, const qm::CompressionChoice& compression,
+                             std::string* error)
+{
+    qm_image_options options {};
+    options.color_mode = QM_COLOR_RGB;
+    options.fax = QM_FAX_NONE;
+    ApplyPageOptions(page, &options);
+    const std::string problem =
+        qm::CompressionProblem(options.color_mode, options.fax, compression.compression);
+    if (problem.empty())
+        return true;
+    *error = problem;
+    return false;
+}
+
 std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* error)
 {
     if (const auto seconds = ParseWholeNumber(text, 1, 86400))
@@ -61,6 +135,17 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
     if (const auto text = value("QUILLMARK_BW"))
         if (!(page.bw = ParseBwMethod(*text)))
             return refuse("QUILLMARK_BW", *text, kBwMethodsExpected);
+    if (const auto text = value("QUILLMARK_COMPRESSION")) {
+        settings->compression = qm::ParseCompression(*text, error);
+        if (!settings->compression) {
+            *error = "QUILLMARK_COMPRESSION is " + *error;
+            return false;
+        }
+        if (!SettleCompressionChoice(page, *settings->compression, error)) {
+            *error = "QUILLMARK_COMPRESSION is \"" + *text + "\", but " + *error;
+            return false;
+        }
+    }
     if (const auto text = value("QUILLMARK_TIMEOUT_SECONDS")) {
         const auto seconds = ParseTimeoutSeconds(*text, error);
         if (!seconds)

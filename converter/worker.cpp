@@ -83,7 +83,7 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
     qm_result outcome {};
     WorkerJobBegins(shown);
     const int status = ConvertDocument(
-        *w.api, job.input, job.output, ImageOptionsFor(*w.api, page),
+        *w.api, job.input, job.output, ImageOptionsFor(*w.api, page, w.settings.compression),
         /*close=*/true, &outcome, &result.pages, [&w](int pages) {
             w.channel->Send(worker_protocol::Line({"pages", std::to_string(pages)}));
         });

@@ -17,6 +17,7 @@
 #include "content_check.h"
 #include "failure.h"
 #include "fax_page.h"
+#include "compression_choice.h"
 #include "file_url.h"
 #include "output_note.h"
 #include "page_bands.h"
@@ -189,7 +190,10 @@ void WritePageInBands(lok::Document& doc, const PageRect& rect, int index,
     layout.width = placement.image_width;
     layout.height = placement.paint_height;
     layout.color_mode = options.color_mode;
-    layout.rows_per_strip = RowsPerStrip(layout.width, layout.height, layout.color_mode);
+    layout.compression = options.compression;
+    layout.jpeg_quality = options.jpeg_quality;
+    layout.rows_per_strip = RowsPerStrip(layout.width, layout.height, layout.color_mode,
+                                         QM_FAX_NONE, layout.compression);
     output.BeginPage(layout);
 
     const int strip_rows = static_cast<int>(layout.rows_per_strip);
@@ -281,6 +285,14 @@ void CheckImageOptions(const qm_image_options& options)
         throw Failure(QM_BAD_ARGUMENT,
                       "unknown black-and-white method " + std::to_string(options.bw_method));
     CheckFaxOptions(options);
+    const std::string problem =
+        CompressionProblem(options.color_mode, options.fax, options.compression);
+    if (!problem.empty())
+        throw Failure(QM_BAD_ARGUMENT, problem);
+    if (options.compression == QM_COMPRESSION_JPEG &&
+        (options.jpeg_quality < 1 || options.jpeg_quality > 100))
+        throw Failure(QM_BAD_ARGUMENT, "JPEG quality " + std::to_string(options.jpeg_quality) +
+                                           " is outside 1 to 100");
 }
 
 std::unique_ptr<qm_document> OpenDocument(const std::string& path)
@@ -397,7 +409,8 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         const PageRect& rect = document.pages[first + i];
         const PagePlacement placement = PlacementFor(rect, options);
         largest +=
-            LargestPageBytes(placement.image_width, placement.paint_height, options.color_mode);
+            LargestPageBytes(placement.image_width, placement.paint_height, options.color_mode,
+                             options.compression);
     }
     description.big_tiff = NeedsBigTiff(largest);
     // The output must not be the document itself under another name.
@@ -425,6 +438,8 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         page.index = i;
         page.color_mode = options.color_mode;
         page.fax = options.fax;
+        page.compression = options.compression;
+        page.jpeg_quality = options.jpeg_quality;
         page.width = placement.image_width;
         page.height = placement.paint_height;
         std::vector<uint8_t> bgra =

@@ -314,10 +314,39 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(added(), QStringList({"one.docx converted settings changed",
                                     "three.doc converted settings changed"}));
-    EXPECT_TRUE(tiffinfo(out + "/one.tiff").contains("page=bw; resolution=200x200; fax=none; "
-                                                     "compression=g4"));
+    EXPECT_TRUE(tiffinfo(out + "/one.tiff").contains("page=bw; bw=auto; resolution=200x200; "
+                                                     "fax=none; compression=g4"));
     run = RunBatch(inBlackAndWhite);
     EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc skipped"}));
+}
+
+// A compression chosen on the command line reaches the workers and the file; a rerun with
+// another one converts again.
+TEST(BatchEngine, CompressionReachesTheFileAndItsNote)
+{
+    TempDir dir;
+    Copy(dir, "one_page.docx", "in/one.docx");
+    const QString out = dir.file("out");
+    const QString report = dir.file("report.jsonl");
+    const auto tiffinfo = [](const QString& tiff) {
+        QProcess p;
+        p.start("tiffinfo", {tiff});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    BatchOutcome run = RunBatch({"--color", "gray", "--compression", "jpeg:60", "--skip-existing",
+                                 "--report", report, "-o", out, dir.file("in")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QString info = tiffinfo(out + "/one.tiff");
+    EXPECT_TRUE(info.contains("Compression Scheme: JPEG")) << info.toStdString();
+    EXPECT_TRUE(info.contains("compression=jpeg:60")) << info.toStdString();
+
+    run = RunBatch({"--color", "gray", "--compression", "lzw", "--skip-existing", "--report",
+                    report, "-o", out, dir.file("in")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    info = tiffinfo(out + "/one.tiff");
+    EXPECT_TRUE(info.contains("Compression Scheme: LZW")) << info.toStdString();
+    EXPECT_EQ(ReportLines(report).last().value("reason").toString(), "settings changed");
 }
 
 // A shard killed outright (its job cancelled, its machine lost: no chance to clean up), then
