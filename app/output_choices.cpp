@@ -58,5 +58,9 @@ OutputChoices ReadOutputChoices(const Settings& settings)
                                             : QStringLiteral("color");
     choices.xDpi = resolution->x_dpi;
     choices.yDpi = resolution->y_dpi;
+    const QString bw = settings.read(SettingKey::BlackAndWhite).trimmed().toLower();
+    choices.bw = ParseBwMethod(bw.toStdString(), &ignored)
+                     ? bw
+                     : QString::fromLatin1(InfoOf(SettingKey::BlackAndWhite).fallback);
     return choices;
 }

@@ -230,6 +230,7 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
     settings.xDpi = options.xDpi;
     settings.yDpi = options.yDpi;
     settings.fax = options.fax;
+    settings.bw = options.bw;
     settings.skipExisting = options.skipExisting;
     settings.outputNote = ExpectedOutputNote(converterSettings, options);
     OutputFolders folders(options.outputDir);

@@ -38,7 +38,8 @@ QString UsageLine()
 {
     return QStringLiteral(
         "Usage: quillmark-batch [-q | -v] [--jobs N] [--color color|gray|bw] [--resolution R] "
-        "[--fax g3|g3-2d|g4] [--report FILE | --report-dir DIR] [--skip-existing] "
+        "[--fax g3|g3-2d|g4] [--bw auto|threshold|dither] [--report FILE | --report-dir DIR] "
+        "[--skip-existing] "
         "[--shard K/N | --shards N] -o OUTPUT_DIR [--files-from FILE [-0]] INPUT...\n"
         "       quillmark-batch --merge-reports DIR");
 }
@@ -105,6 +106,14 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Fax pages coded g3, g3-2d or g4: black and white at 204x196 (the "
                        "default) or 204x98; other colours and resolutions are refused."),
         QStringLiteral("CODING"));
+    const QCommandLineOption bw(
+        QStringLiteral("bw"),
+        QStringLiteral("How black-and-white and fax pages come to one bit a pixel: auto (text "
+                       "and lines crisp, light lines kept, fills and pictures as dot patterns), "
+                       "threshold (each pixel against mid-grey: light lines and fills vanish) "
+                       "or dither (everything as dot patterns). Default: QUILLMARK_BW, else "
+                       "auto."),
+        QStringLiteral("METHOD"));
     const QCommandLineOption reportDir(
         QStringLiteral("report-dir"),
         QStringLiteral("As --report, into DIR/report-K.jsonl: one file per shard K, for "
@@ -127,7 +136,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Prints the totals of the report-K.jsonl files in DIR (the latest line "
                        "of each document counts) and converts nothing."),
         QStringLiteral("DIR"));
-    parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs, color, resolution, fax, report, reportDir, skipExisting,
+    parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs, color, resolution, fax, bw, report, reportDir, skipExisting,
                        shard, shards, mergeReports});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("A document, or a folder of documents."),
@@ -163,12 +172,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     CommandLine line;
     BatchOptions& o = line.options;
     QString error;
-    QString jobsText, colorText, resolutionText, faxText, shardText, shardsText;
+    QString jobsText, colorText, resolutionText, faxText, bwText, shardText, shardsText;
     if (!SingleValue(parser, output, &o.outputDir, &error) ||
         !SingleValue(parser, jobs, &jobsText, &error) ||
         !SingleValue(parser, color, &colorText, &error) ||
         !SingleValue(parser, resolution, &resolutionText, &error) ||
         !SingleValue(parser, fax, &faxText, &error) ||
+        !SingleValue(parser, bw, &bwText, &error) ||
         !SingleValue(parser, report, &o.reportPath, &error) ||
         !SingleValue(parser, reportDir, &o.reportDir, &error) ||
         !SingleValue(parser, shard, &shardText, &error) ||
@@ -267,6 +277,12 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                                   .arg(faxText, QString::fromStdString(why)));
         o.fax = faxText.toLower();
         o.color = QStringLiteral("bw");  // the only colour a fax has
+    }
+    if (parser.isSet(bw)) {
+        if (!ParseBwMethod(bwText.toStdString(), &why))
+            return UsageError(
+                QStringLiteral("--bw is \"%1\"; expected auto, threshold or dither").arg(bwText));
+        o.bw = bwText.toLower();
     }
     if (dpi) {
         o.xDpi = dpi->x_dpi;

@@ -154,6 +154,7 @@ void BatchRun::feed()
         job.xDpi = settings_.xDpi;
         job.yDpi = settings_.yDpi;
         job.fax = settings_.fax;
+        job.bw = settings_.bw;
         job.tag = static_cast<qint64>(i);
         pool_.submit(job);
     }

@@ -29,6 +29,7 @@ struct BatchJobSettings {
     int xDpi = 0;   // 0: the worker's default
     int yDpi = 0;
     QString fax;  // empty: no fax output
+    QString bw;   // empty: the worker's default
     bool skipExisting = false;
     // --skip-existing: how a TIFF made with these settings says it was made (output_note.h).
     QString outputNote;

@@ -12,6 +12,8 @@ QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOpti
         settings.resolution = Resolution {options.xDpi, options.yDpi};
     if (!options.fax.isEmpty())
         settings.fax = ParseFaxCoding(options.fax.toStdString(), &ignored);
+    if (!options.bw.isEmpty())
+        settings.bw_method = ParseBwMethod(options.bw.toStdString(), &ignored);
     if (settings.fax)
         SettleFaxChoice(&settings.color_mode, &settings.resolution, &ignored);
 
@@ -24,5 +26,7 @@ QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOpti
     }
     if (settings.fax)
         image.fax = *settings.fax;
+    if (settings.bw_method)
+        image.bw_method = *settings.bw_method;
     return QString::fromStdString(qm::OutputNote(image));
 }

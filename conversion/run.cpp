@@ -359,6 +359,7 @@ private:
             job.xDpi = parts_.choices.xDpi;
             job.yDpi = parts_.choices.yDpi;
             job.fax = parts_.choices.fax;
+            job.bw = parts_.choices.bw;
             job.tag = i;
             ++outputsPending_[key];
             pool_->submit(job);

@@ -21,6 +21,7 @@ struct OutputChoices {
     int xDpi = 0;   // 0: the worker's default
     int yDpi = 0;
     QString fax;  // "g3", "g3-2d", "g4"; empty: no fax coding
+    QString bw;   // one bit a pixel: "auto", "threshold", "dither"; empty: the worker's default
 };
 
 // Where the TIFFs of a run go.

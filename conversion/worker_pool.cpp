@@ -319,6 +319,7 @@ void WorkerPool::dispatch()
         line.x_dpi = w->job->xDpi;
         line.y_dpi = w->job->yDpi;
         line.fax = w->job->fax.toStdString();
+        line.bw = w->job->bw.toStdString();
         const std::string text = worker_protocol::JobLine(line);
         w->state = Worker::State::Busy;
         w->jobClock.start();

@@ -24,6 +24,7 @@ struct WorkerJob {
     int xDpi = 0;   // 0: the worker's default
     int yDpi = 0;
     QString fax;                 // "g3", "g3-2d", "g4"; empty: no fax output
+    QString bw;                  // "auto", "threshold", "dither"; empty: the worker's default
     qint64 tag = 0;              // the caller's own number for the job
     bool firstInWorker = false;  // set by the pool: only a fresh worker may take it
     int rootsGeneration = 0;     // set by the pool: the folders a worker must have been given

@@ -60,9 +60,9 @@ struct Worker {
     int input_fd = -1;
 };
 
-// The worker's settings with the job's own choices over them (an empty colour or fax, or a
-// zero resolution, keeps the worker's), a fax output settled against the colour and resolution
-// they come to. False with *error saying why when the job asks for something invalid.
+// The worker's settings with the job's own choices over them (an empty colour, fax or method,
+// or a zero resolution, keeps the worker's), a fax output settled against the colour and
+// resolution they come to. False with *error saying why when the job asks for something invalid.
 bool SettingsForJob(const ConverterSettings& worker, const worker_protocol::Job& job,
                     ConverterSettings* settings, std::string* error)
 {
@@ -77,6 +77,11 @@ bool SettingsForJob(const ConverterSettings& worker, const worker_protocol::Job&
     if (!job.fax.empty()) {
         settings->fax = ParseFaxCoding(job.fax, error);
         if (!settings->fax)
+            return false;
+    }
+    if (!job.bw.empty()) {
+        settings->bw_method = ParseBwMethod(job.bw, error);
+        if (!settings->bw_method)
             return false;
     }
     if (settings->fax && !SettleFaxChoice(&settings->color_mode, &settings->resolution, error)) {

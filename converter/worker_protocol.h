@@ -6,9 +6,10 @@
 //
 //   worker -> driver   ready                                   the engine is up
 //   worker -> driver   failed <exit status> <message>          the engine could not start
-//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax>]
+//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax> [<bw>]]
 //                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults;
-//                      fax "" (none), "g3", "g3-2d" or "g4"
+//                      fax "" (none), "g3", "g3-2d" or "g4"; bw "" (the worker's), "auto",
+//                      "threshold" or "dither"
 //   worker -> driver   pages <count>                           the document in hand has these
 //                                                              pages, before they are rendered
 //   worker -> driver   progress                                the document in hand moved on
@@ -51,6 +52,7 @@ struct Job {
     int x_dpi = 0;      // 0 for the library's default
     int y_dpi = 0;
     std::string fax;  // "" for none, else "g3", "g3-2d" or "g4"
+    std::string bw;   // "" for the worker's own, else "auto", "threshold" or "dither"
 };
 
 struct Result {

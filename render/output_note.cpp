@@ -53,7 +53,11 @@ qm_image_options DefaultImageOptions()
 
 std::string OutputNote(const qm_image_options& options)
 {
-    return std::string("Quillmark output: page=") + PageName(options.color_mode) +
+    const std::string method = options.color_mode != QM_COLOR_BW      ? ""
+                               : options.bw_method == QM_BW_THRESHOLD ? "; bw=threshold"
+                               : options.bw_method == QM_BW_DITHER    ? "; bw=dither"
+                                                                      : "; bw=auto";
+    return std::string("Quillmark output: page=") + PageName(options.color_mode) + method +
            "; resolution=" + std::to_string(options.x_dpi) + "x" + std::to_string(options.y_dpi) +
            "; fax=" + FaxName(options.fax) + "; compression=" + CompressionName(options) +
            "; split=no";

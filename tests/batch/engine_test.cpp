@@ -240,8 +240,9 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(added(), QStringList({"one.docx converted settings changed",
                                     "three.doc converted settings changed"}));
-    EXPECT_TRUE(tiffinfo(out + "/one.tiff").contains("page=bw; resolution=200x200; fax=none; "
-                                                     "compression=g4"));
+    EXPECT_TRUE(tiffinfo(out + "/one.tiff")
+                    .contains("page=bw; bw=auto; resolution=200x200; "
+                              "fax=none; compression=g4"));
     run = RunBatch(inBlackAndWhite);
     EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc skipped"}));
 }

@@ -73,7 +73,8 @@ TEST(BatchOptions, VersionGoesToStandardOutputWithStatusZero)
     EXPECT_FALSE(line.run);
     EXPECT_EQ(line.exitStatus, 0);
     EXPECT_EQ(line.text, VersionLine() + "\n");
-    EXPECT_TRUE(QRegularExpression("^quillmark-batch \\d+\\.\\d+\\.\\d+$").match(VersionLine()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^quillmark-batch \\d+\\.\\d+\\.\\d+$").match(VersionLine()).hasMatch())
         << VersionLine().toStdString();
 }
 
@@ -96,6 +97,8 @@ TEST(BatchOptions, FaxSettlesColourAndResolution)
         EXPECT_EQ(line.options.yDpi, c.yDpi);
     }
     EXPECT_EQ(Parse({"-o", "out", "in"}).options.fax, "");
+    EXPECT_EQ(Parse({"--bw", "Threshold", "-o", "out", "in"}).options.bw, "threshold");
+    EXPECT_EQ(Parse({"-o", "out", "in"}).options.bw, "");
 }
 
 TEST(BatchOptions, ShardsReportFolderAndMerge)
@@ -123,8 +126,9 @@ TEST(BatchOptions, HelpGoesToStandardOutputWithStatusZero)
     EXPECT_FALSE(line.run);
     EXPECT_EQ(line.exitStatus, 0);
     EXPECT_TRUE(line.text.startsWith(UsageLine())) << line.text.toStdString();
-    for (const char* option : {"--skip-existing", "--fax <CODING>", "--shard <K/N>", "--shards <N>",
-                               "--report-dir <DIR>", "--merge-reports <DIR>"})
+    for (const char* option :
+         {"--skip-existing", "--fax <CODING>", "--bw <METHOD>", "--shard <K/N>", "--shards <N>",
+          "--report-dir <DIR>", "--merge-reports <DIR>"})
         EXPECT_TRUE(line.text.contains(option)) << option;
 }
 
@@ -193,6 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
             "FaxAt300",
             {"--fax", "g3", "--resolution", "300", "-o", "out", "in"},
             "fax pages are 204x196 (fine) or 204x98 (normal); the resolution chosen is 300x300"},
+        BadUsage {"BwUnknown",
+                  {"--bw", "halftone", "-o", "out", "in"},
+                  "--bw is \"halftone\"; expected auto, threshold or dither"},
+        BadUsage {"BwTwice",
+                  {"--bw", "auto", "--bw", "dither", "-o", "out", "in"},
+                  "--bw is given 2 times"},
         BadUsage {"FaxTwice",
                   {"--fax", "g3", "--fax", "g4", "-o", "out", "in"},
                   "--fax is given 2 times"},

@@ -170,9 +170,20 @@ TEST(SkipExisting, ExpectedNoteFollowsTheEnvironmentUnderTheCommandLine)
     EXPECT_EQ(note(grayFromEnvironment, {}), note({}, {"--color", "gray"}));
     EXPECT_EQ(note(grayFromEnvironment, {"--color", "color"}), note({}, {}));
     EXPECT_EQ(note({}, {"--fax", "g3"}),
-              "Quillmark output: page=bw; resolution=204x196; fax=g3; compression=g3; split=no");
+              "Quillmark output: page=bw; bw=auto; resolution=204x196; fax=g3; compression=g3; "
+              "split=no");
     EXPECT_EQ(note({}, {"--color", "bw"}),
-              "Quillmark output: page=bw; resolution=200x200; fax=none; compression=g4; split=no");
+              "Quillmark output: page=bw; bw=auto; resolution=200x200; fax=none; compression=g4; "
+              "split=no");
+    // The method of black and white counts: a threshold page is made again for auto.
+    ConverterSettings thresholdFromEnvironment;
+    thresholdFromEnvironment.bw_method = QM_BW_THRESHOLD;
+    EXPECT_EQ(note(thresholdFromEnvironment, {"--color", "bw"}),
+              note({}, {"--color", "bw", "--bw", "threshold"}));
+    EXPECT_NE(note(thresholdFromEnvironment, {"--color", "bw"}), note({}, {"--color", "bw"}));
+    EXPECT_EQ(note(thresholdFromEnvironment, {"--color", "bw", "--bw", "auto"}),
+              note({}, {"--color", "bw"}));
+    EXPECT_EQ(note({}, {"--bw", "dither"}), note({}, {}));  // colour pages have no method
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
     if (const char* jobs = std::getenv("QM_FAKE_JOBS"))
         std::ofstream(jobs, std::ios::app)
             << (job.color.empty() ? "-" : job.color) << ' ' << job.x_dpi << ' ' << job.y_dpi << ' '
-            << (job.fax.empty() ? "-" : job.fax) << '\n';
+            << (job.fax.empty() ? "-" : job.fax) << ' ' << (job.bw.empty() ? "-" : job.bw) << '\n';
     std::ifstream script(job.input);
     if (!script) {
         result.exit_status = 5;
