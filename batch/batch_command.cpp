@@ -109,6 +109,28 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         Say(error);
         return kExitStatusUsage;
     }
+    // The compression against the colour and fax the workers will use, the environment's
+    // included; the workers read it from their environment beside the colour and fax it was
+    // settled with, so each one settles it alike.
+    const ConverterSettings effective = EffectiveSettings(converterSettings, options);
+    if (effective.compression) {
+        std::string why;
+        if (!SettleCompressionChoice(effective.color_mode, effective.fax, *effective.compression,
+                                     &why)) {
+            Say(QStringLiteral("the compression \"%1\" does not suit these pages: %2")
+                    .arg(QString::fromStdString(qm::CompressionName(*effective.compression)),
+                         QString::fromStdString(why)));
+            return kExitStatusUsage;
+        }
+        pool.environment.insert(
+            QStringLiteral("QUILLMARK_COMPRESSION"),
+            QString::fromStdString(qm::CompressionName(*effective.compression)));
+        if (effective.color_mode)
+            pool.environment.insert(QStringLiteral("QUILLMARK_COLOR"),
+                                    *effective.color_mode == QM_COLOR_BW     ? QStringLiteral("bw")
+                                    : *effective.color_mode == QM_COLOR_GRAY ? QStringLiteral("gray")
+                                                                             : QStringLiteral("color"));
+    }
     Shard shard;
     QString shardSource;
     if (!ResolveShard(
@@ -149,9 +171,8 @@ int RunBatchCommand(const QStringList& arguments, const QString& workerProgram)
         Say(error);
         return kExitStatusUsage;
     }
-    // The workers read only below the inputs and write only below the output folder, so a
-    // document cannot bring in a file it merely names. A document reached through a link to
-    // elsewhere widens them when its turn comes.
+    // The workers read only the document in hand (the pool puts it in a worker's inbox) and
+    // write only below the output folder, so a document cannot bring in a file it merely names.
     pool.readRoots = ReadRootsFor(inputs);
     pool.writeRoots = {options.outputDir};
     QString reportPath = options.reportPath;

@@ -38,8 +38,8 @@ QString UsageLine()
 {
     return QStringLiteral(
         "Usage: quillmark-batch [-q | -v] [--jobs N] [--color color|gray|bw] [--resolution R] "
-        "[--fax g3|g3-2d|g4] [--bw auto|threshold|dither] [--report FILE | --report-dir DIR] "
-        "[--skip-existing] "
+        "[--fax g3|g3-2d|g4] [--bw auto|threshold|dither] [--compression METHOD] "
+        "[--report FILE | --report-dir DIR] [--skip-existing] "
         "[--shard K/N | --shards N] -o OUTPUT_DIR [--files-from FILE [-0]] INPUT...\n"
         "       quillmark-batch --merge-reports DIR");
 }
@@ -114,6 +114,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                        "or dither (everything as dot patterns). Default: QUILLMARK_BW, else "
                        "auto."),
         QStringLiteral("METHOD"));
+    const QCommandLineOption compression(
+        QStringLiteral("compression"),
+        QStringLiteral("deflate (the default), lzw, jpeg or jpeg:QUALITY (1 to 100, 75 by "
+                       "default), packbits or none for colour and grey pages; g4 (the default), "
+                       "g3, lzw or none for black and white; a fax keeps its coding (default: "
+                       "QUILLMARK_COMPRESSION)."),
+        QStringLiteral("METHOD"));
     const QCommandLineOption reportDir(
         QStringLiteral("report-dir"),
         QStringLiteral("As --report, into DIR/report-K.jsonl: one file per shard K, for "
@@ -136,7 +143,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Prints the totals of the report-K.jsonl files in DIR (the latest line "
                        "of each document counts) and converts nothing."),
         QStringLiteral("DIR"));
-    parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs, color, resolution, fax, bw, report, reportDir, skipExisting,
+    parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs,
+                       compression, color, resolution, fax, bw, report, reportDir, skipExisting,
                        shard, shards, mergeReports});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("A document, or a folder of documents."),
@@ -172,7 +180,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     CommandLine line;
     BatchOptions& o = line.options;
     QString error;
-    QString jobsText, colorText, resolutionText, faxText, bwText, shardText, shardsText;
+    QString jobsText, colorText, resolutionText, faxText, bwText, shardText, shardsText,
+        compressionText;
     if (!SingleValue(parser, output, &o.outputDir, &error) ||
         !SingleValue(parser, jobs, &jobsText, &error) ||
         !SingleValue(parser, color, &colorText, &error) ||
@@ -184,7 +193,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         !SingleValue(parser, shard, &shardText, &error) ||
         !SingleValue(parser, shards, &shardsText, &error) ||
         !SingleValue(parser, mergeReports, &o.mergeDir, &error) ||
-        !SingleValue(parser, filesFrom, &o.filesFrom, &error))
+        !SingleValue(parser, filesFrom, &o.filesFrom, &error) ||
+        !SingleValue(parser, compression, &compressionText, &error))
         return UsageError(error);
 
     if (parser.isSet(mergeReports)) {
@@ -283,6 +293,20 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             return UsageError(
                 QStringLiteral("--bw is \"%1\"; expected auto, threshold or dither").arg(bwText));
         o.bw = bwText.toLower();
+    }
+    if (parser.isSet(compression)) {
+        const auto choice = qm::ParseCompression(compressionText.toStdString(), &why);
+        if (!choice)
+            return UsageError(QStringLiteral("--compression is %1").arg(QString::fromStdString(why)));
+        // Against the command line's colour and fax; the batch checks it once more against
+        // the settings from the environment.
+        std::optional<int> faxCoding;
+        if (!o.fax.isEmpty())
+            faxCoding = ParseFaxCoding(o.fax.toStdString(), &why);
+        if (!SettleCompressionChoice(colorMode, faxCoding, *choice, &why))
+            return UsageError(QStringLiteral("--compression is \"%1\", but %2")
+                                  .arg(compressionText, QString::fromStdString(why)));
+        o.compression = QString::fromStdString(qm::CompressionName(*choice));
     }
     if (dpi) {
         o.xDpi = dpi->x_dpi;

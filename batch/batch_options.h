@@ -29,6 +29,7 @@ struct BatchOptions {
     int yDpi = 0;
     QString fax;         // "g3", "g3-2d" or "g4" (colour and resolution settled with it)
     QString bw;          // "auto", "threshold" or "dither"; empty: QUILLMARK_BW, else auto
+    QString compression;  // "deflate", "jpeg:80", "g4", ...; empty: the converter's default
     QString reportPath;  // empty: no report
     QString reportDir;   // empty: none; else the report goes to report-K.jsonl in it
     bool skipExisting = false;

@@ -2,7 +2,8 @@
 
 #include "output_note.h"
 
-QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOptions& options)
+ConverterSettings EffectiveSettings(const ConverterSettings& environment,
+                                    const BatchOptions& options)
 {
     ConverterSettings settings = environment;
     std::string ignored;  // the command line was checked when it was read
@@ -16,6 +17,14 @@ QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOpti
         settings.bw_method = ParseBwMethod(options.bw.toStdString(), &ignored);
     if (settings.fax)
         SettleFaxChoice(&settings.color_mode, &settings.resolution, &ignored);
+    if (!options.compression.isEmpty())
+        settings.compression = qm::ParseCompression(options.compression.toStdString(), &ignored);
+    return settings;
+}
+
+QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOptions& options)
+{
+    const ConverterSettings settings = EffectiveSettings(environment, options);
 
     qm_image_options image = qm::DefaultImageOptions();
     if (settings.color_mode)
@@ -28,5 +37,9 @@ QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOpti
         image.fax = *settings.fax;
     if (settings.bw_method)
         image.bw_method = *settings.bw_method;
+    if (settings.compression) {
+        image.compression = settings.compression->compression;
+        image.jpeg_quality = settings.compression->jpeg_quality;
+    }
     return QString::fromStdString(qm::OutputNote(image));
 }

@@ -9,3 +9,8 @@
 #include "env_options.h"
 
 QString ExpectedOutputNote(const ConverterSettings& environment, const BatchOptions& options);
+
+// The page settings the workers convert with: the environment's with the command line's over
+// them, a fax settled as a worker settles a job's. The compression is not settled here.
+ConverterSettings EffectiveSettings(const ConverterSettings& environment,
+                                    const BatchOptions& options);

@@ -7,6 +7,9 @@
 # ratio (converter / pipeline; below 1 is faster) and peak memory, then the median ratio and the
 # converter's peak memory on a long document against a 10-page one.
 #
+# Last, the cost of the library's look at each document's content before the engine sees it
+# (build/bench/content_check_bench), against the converter's time for the shortest document.
+#
 # Usage: bench/converter_benchmark.sh [runs]   (QM_BIN_DIR: folder of Quillmark.exe)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -106,3 +109,19 @@ echo
 echo "== the converter's confinement (network namespace, Landlock, the filter on Unix sockets)"
 cost=${QM_BENCH_DIR:-$(dirname "$bin")/bench}/confinement_cost
 if [ -x "$cost" ]; then "$cost" 200; else echo "no $cost (build the target confinement_cost)"; fi
+
+echo
+echo "== content check before the engine, every corpus document, 20 runs each, medians"
+check_bench=${QM_BENCH_DIR:-$(dirname "$bin")/bench}/content_check_bench
+if [ -x "$check_bench" ]; then
+    find -L "$corpus" -maxdepth 1 -type f ! -name '.*' ! -name '*.tsv' ! -name '*.md' -print0 |
+        sort -z | xargs -0 "$check_bench" 20 > "$work/check"
+    grep -v '^content check' "$work/check" | sort -k2 -g | tail -5
+    tail -1 "$work/check"
+    shortest=$(printf '%s\n' "$(ours "$corpus/${docs[0]}" color)" | awk '{ print $1 * 1000 }')
+    check_ms=$(tail -1 "$work/check" | sed 's/.*median \([0-9.]*\) ms.*/\1/')
+    echo "median check against converting ${docs[0]} once (${shortest} ms):" \
+         "$(awk -v a="$check_ms" -v b="$shortest" 'BEGIN { printf "%.4f%%", 100 * a / b }')"
+else
+    echo "no $check_bench (build the benchmarks)"
+fi

@@ -99,6 +99,8 @@ struct WorkerPool::Worker {
     QString failedReason;
     // The worker's TMPDIR: what its engine leaves there when it dies goes with it.
     std::unique_ptr<WorkerTempFolder> tempFolder;
+    // The document in hand as the worker reads it: a link to it (or a copy) in its inbox.
+    QString staged;
 };
 
 WorkerPool::WorkerPool(WorkerPoolOptions options, QObject* parent)
@@ -159,9 +161,31 @@ void WorkerPool::submit(const WorkerJob& job)
     dispatch();
 }
 
+bool WorkerPool::filesConfined() const
+{
+    return !options_.readRoots.isEmpty() || !options_.writeRoots.isEmpty();
+}
+
+QString WorkerPool::stage(Worker& w)
+{
+    const QString input = w.job->input;
+    if (!filesConfined() || !w.tempFolder || !w.tempFolder->isValid())
+        return input;
+    // Under its own name, which the engine may go by; a hard link costs nothing, a copy is for
+    // documents on another file system or that the user may not link.
+    const QString staged = w.tempFolder->inbox() + u'/' + QFileInfo(input).fileName();
+    QFile::remove(staged);
+    const QByteArray from = QFile::encodeName(input);
+    const QByteArray to = QFile::encodeName(staged);
+    if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(input, staged))
+        return input;  // unreadable: the worker says why it cannot open it
+    w.staged = staged;
+    return staged;
+}
+
 bool WorkerPool::coverFoldersOf(const WorkerJob& job)
 {
-    if (options_.readRoots.isEmpty() && options_.writeRoots.isEmpty())
+    if (!filesConfined())
         return false;  // files are not confined
     // Compared as the kernel finds them: a folder reached through a link is where it leads.
     const auto real = [](const QString& path) {
@@ -176,15 +200,9 @@ bool WorkerPool::coverFoldersOf(const WorkerJob& job)
             return wanted == r || wanted.startsWith(r == QLatin1String("/") ? r : r + u'/');
         });
     };
+    // The document itself is put where the worker reads it (stage()).
     bool grew = false;
-    // A document that is a link is read where the link leads.
-    const QString target = QFileInfo(job.input).canonicalFilePath();
-    const QString input = QFileInfo(target.isEmpty() ? job.input : target).absolutePath();
     const QString output = QFileInfo(job.output).absolutePath();
-    if (!covered(options_.readRoots, input)) {
-        options_.readRoots << input;
-        grew = true;
-    }
     if (!covered(options_.writeRoots, output)) {
         options_.writeRoots << output;
         grew = true;
@@ -230,21 +248,6 @@ void WorkerPool::startWorker(Worker& w)
     // The worker confines itself to these folders (protocol fields, so any path survives).
     env.remove(QStringLiteral("QUILLMARK_WORKER_READ"));
     env.remove(QStringLiteral("QUILLMARK_WORKER_WRITE"));
-    if (!options_.readRoots.isEmpty() || !options_.writeRoots.isEmpty()) {
-        const auto fields = [](const QStringList& folders) {
-            std::vector<std::string> encoded;
-            for (const QString& folder : folders)
-                encoded.push_back(QFile::encodeName(folder).toStdString());
-            std::string line = worker_protocol::Line(encoded);
-            line.pop_back();  // its line feed
-            return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
-        };
-        env.insert(QStringLiteral("QUILLMARK_WORKER_READ"), fields(options_.readRoots));
-        env.insert(QStringLiteral("QUILLMARK_WORKER_WRITE"), fields(options_.writeRoots));
-    }
-    env.remove(QStringLiteral("QUILLMARK_TIMEOUT_CEILING"));
-    if (options_.timeoutIsCeiling)
-        env.insert(QStringLiteral("QUILLMARK_TIMEOUT_CEILING"), QStringLiteral("1"));
     const QString base = env.value(QStringLiteral("TMPDIR"));
     const QString tempBase =
         QDir::isAbsolutePath(base) && QFileInfo(base).isDir() ? base : QDir::tempPath();
@@ -254,8 +257,25 @@ void WorkerPool::startWorker(Worker& w)
         sweptTemp_ = true;
     }
     auto tempFolder = std::make_unique<WorkerTempFolder>(tempBase);
+    if (filesConfined() && tempFolder->isValid()) {
+        const auto fields = [](const QStringList& folders) {
+            std::vector<std::string> encoded;
+            for (const QString& folder : folders)
+                encoded.push_back(QFile::encodeName(folder).toStdString());
+            std::string line = worker_protocol::Line(encoded);
+            line.pop_back();  // its line feed
+            return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
+        };
+        // Only the document in hand, put in the worker's inbox: not the other files of its
+        // folder, which it could otherwise bring in by name.
+        env.insert(QStringLiteral("QUILLMARK_WORKER_READ"), fields({tempFolder->inbox()}));
+        env.insert(QStringLiteral("QUILLMARK_WORKER_WRITE"), fields(options_.writeRoots));
+    }
+    env.remove(QStringLiteral("QUILLMARK_TIMEOUT_CEILING"));
+    if (options_.timeoutIsCeiling)
+        env.insert(QStringLiteral("QUILLMARK_TIMEOUT_CEILING"), QStringLiteral("1"));
     if (tempFolder->isValid()) {
-        env.insert(QStringLiteral("TMPDIR"), tempFolder->path());
+        env.insert(QStringLiteral("TMPDIR"), tempFolder->tempPath());
         env.remove(QStringLiteral("TEMP"));
     }
     process->setProcessEnvironment(env);
@@ -313,7 +333,9 @@ void WorkerPool::dispatch()
         w->job = *next;
         queue_.erase(next);
         worker_protocol::Job line;
-        line.input = QFile::encodeName(w->job->input).toStdString();
+        line.input = QFile::encodeName(stage(*w)).toStdString();
+        if (!w->staged.isEmpty())
+            line.shown = QFile::encodeName(w->job->input).toStdString();
         line.output = QFile::encodeName(w->job->output).toStdString();
         line.color = w->job->color.toStdString();
         line.x_dpi = w->job->xDpi;
@@ -427,6 +449,10 @@ void WorkerPool::finishJob(Worker& w, int exitStatus, int pages, const QString& 
     result.exitStatus = exitStatus;
     result.pages = pages;
     result.message = message;
+    if (!w.staged.isEmpty()) {
+        QFile::remove(w.staged);
+        w.staged.clear();
+    }
     result.seconds = w.jobClock.elapsed() / 1000.0;
     w.job.reset();
     if (w.state == Worker::State::Busy)

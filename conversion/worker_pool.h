@@ -48,11 +48,13 @@ struct WorkerPoolOptions {
     int documentsPerWorker = 250;   // a worker is replaced after this many documents
     int recycleAboveMb = 1024;      // ... or when it holds more memory than this afterwards
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The folders the jobs' documents are read from and their outputs written into (below
-    // them included). A worker reads and writes no other files of the user, so a document
-    // cannot bring in a file it merely names. Both empty: the workers' files are not confined
-    // (their network always is). Folders must exist when a worker starts. A job outside them
-    // adds its folders, and the workers are replaced before they take it.
+    // The folders the jobs' outputs are written into (below them included), and those their
+    // documents come from. A worker reads no file of the user but the document in hand, which
+    // the pool puts in the worker's inbox (a hard link, or a copy), and writes only into these
+    // folders, so a document cannot bring in a file it merely names, not even one beside it.
+    // Both empty: the workers' files are not confined (their network always is). Folders must
+    // exist when a worker starts. A job whose output lies outside them adds its folder, and the
+    // workers are replaced before they take it.
     QStringList readRoots;
     QStringList writeRoots;
 };
@@ -103,8 +105,15 @@ private:
     void kill(Worker& w);
     void checkWorkers();
     bool outputInHand(const QString& output) const;
-    // Widens the folders the workers may use so that they cover the job's; true when they grew.
+    // Widens the folders the workers may write into so that they cover the job's output; true
+    // when they grew.
     bool coverFoldersOf(const WorkerJob& job);
+    bool filesConfined() const;
+    // Puts the document in hand where the worker may read it, and nothing else: a hard link (or
+    // a copy) in the worker's inbox. Returns the path to send; the document's own when files
+    // are not confined, or when it cannot be put there (the worker then says why it cannot
+    // open it).
+    QString stage(Worker& w);
 
     WorkerPoolOptions options_;
     int count_ = 0;  // workers converting at once

@@ -21,6 +21,8 @@ WorkerTempFolder::WorkerTempFolder(const QString& base)
 {
     if (!folder_.isValid())
         return;
+    QDir(folder_.path()).mkdir(QStringLiteral("tmp"));
+    QDir(folder_.path()).mkdir(QStringLiteral("in"));
     // Locked under another name first and renamed after, so that a sweeping pool never finds
     // the file before it is locked.
     const QByteArray fresh = QFile::encodeName(folder_.filePath(kInUse + QStringLiteral(".new")));

@@ -16,6 +16,10 @@ public:
 
     bool isValid() const { return folder_.isValid(); }
     QString path() const { return folder_.path(); }
+    // Below it: "tmp", the worker's TMPDIR (its engine's files, which it may read and write),
+    // and "in", where the document in hand is put for the worker to read, and nothing else.
+    QString tempPath() const { return folder_.filePath(QStringLiteral("tmp")); }
+    QString inbox() const { return folder_.filePath(QStringLiteral("in")); }
 
     // Removes the worker folders below base whose ".in-use" file nobody holds locked. Folders
     // without one are left alone.

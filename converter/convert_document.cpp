@@ -19,6 +19,10 @@ qm_image_options ImageOptionsFor(const DocumentLibraryApi& api, const ConverterS
         options.color_mode = *settings.color_mode;
     if (settings.fax)
         options.fax = *settings.fax;
+    if (settings.compression) {
+        options.compression = settings.compression->compression;
+        options.jpeg_quality = settings.compression->jpeg_quality;
+    }
     if (settings.bw_method)
         options.bw_method = *settings.bw_method;
     if (x_dpi > 0 && y_dpi > 0) {

@@ -105,6 +105,17 @@ bool SettleFaxChoice(std::optional<int>* color_mode, std::optional<Resolution>* 
     return true;
 }
 
+bool SettleCompressionChoice(const std::optional<int>& color_mode, const std::optional<int>& fax,
+                             const qm::CompressionChoice& compression, std::string* error)
+{
+    const std::string problem = qm::CompressionProblem(
+        color_mode.value_or(QM_COLOR_RGB), fax.value_or(QM_FAX_NONE), compression.compression);
+    if (problem.empty())
+        return true;
+    *error = problem;
+    return false;
+}
+
 std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* error)
 {
     if (const auto seconds = ParseNumber(text, 1, 86400))
@@ -163,6 +174,18 @@ bool ReadConverterSettings(ConverterSettings* settings, std::string* error)
         settings->bw_method = ParseBwMethod(*text, error);
         if (!settings->bw_method)
             return false;
+    }
+    if (const auto text = value("QUILLMARK_COMPRESSION")) {
+        settings->compression = qm::ParseCompression(*text, error);
+        if (!settings->compression) {
+            *error = "QUILLMARK_COMPRESSION is " + *error;
+            return false;
+        }
+        if (!SettleCompressionChoice(settings->color_mode, settings->fax, *settings->compression,
+                                     error)) {
+            *error = "QUILLMARK_COMPRESSION is \"" + *text + "\", but " + *error;
+            return false;
+        }
     }
     if (const auto text = value("QUILLMARK_TIMEOUT_SECONDS")) {
         const auto seconds = ParseTimeoutSeconds(*text, error);

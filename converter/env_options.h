@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "compression_choice.h"
+
 struct Resolution {
     int x_dpi = 0;
     int y_dpi = 0;
@@ -28,6 +30,13 @@ std::optional<int> ParseBwMethod(const std::string& text, std::string* error);
 bool SettleFaxChoice(std::optional<int>* color_mode, std::optional<Resolution>* resolution,
                      std::string* error);
 
+// Settles a compression against the colour and fax coding chosen with it (unset: the library's
+// defaults, colour and no fax), as the library will check it: false with *error saying why
+// when they do not go together ("jpeg is for colour and grey pages; ..."). The window's run,
+// the batch command and the environment settle it here alike.
+bool SettleCompressionChoice(const std::optional<int>& color_mode, const std::optional<int>& fax,
+                             const qm::CompressionChoice& compression, std::string* error);
+
 // Whole seconds from 1 to 86400.
 std::optional<int> ParseTimeoutSeconds(const std::string& text, std::string* error);
 
@@ -46,15 +55,16 @@ struct ConverterSettings {
     std::optional<Resolution> resolution;  // unset: the library's default
     std::optional<int> color_mode;         // unset: the library's default
     std::optional<int> fax;                // unset: no fax output
+    std::optional<qm::CompressionChoice> compression;  // unset: the library's default
     std::optional<int> bw_method;          // unset: the library's default (auto)
     int timeout_seconds = kDefaultTimeoutSeconds;
     bool timeout_given = false;  // QUILLMARK_TIMEOUT_SECONDS was set: the limit is a ceiling
     int memory_limit_mb = kDefaultMemoryLimitMb;
 };
 
-// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_BW,
+// Reads QUILLMARK_RESOLUTION, QUILLMARK_COLOR, QUILLMARK_FAX, QUILLMARK_BW, QUILLMARK_COMPRESSION,
 // QUILLMARK_TIMEOUT_SECONDS and QUILLMARK_MEMORY_LIMIT_MB (a fax output settled with the colour
-// and resolution as SettleFaxChoice does), and checks QUILLMARK_ENCODER_THREADS, which the
-// library reads itself; unset or empty variables keep the defaults. Returns false with a
-// one-line *error naming the variable.
+// and resolution as SettleFaxChoice does, a compression as SettleCompressionChoice does), and
+// checks QUILLMARK_ENCODER_THREADS, which the library reads itself; unset or empty variables
+// keep the defaults. Returns false with a one-line *error naming the variable.
 bool ReadConverterSettings(ConverterSettings* settings, std::string* error);

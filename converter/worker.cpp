@@ -96,13 +96,15 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
     worker_protocol::Result result;
     ConverterSettings settings;
     std::string error;
+    // Messages name the document as the user named it, not the link the driver made of it.
+    const std::string& shown = job.shown.empty() ? job.input : job.shown;
     if (!SettingsForJob(w.settings, job, &settings, &error)) {
         result.exit_status = kExitBadOption;
-        result.message = "cannot convert \"" + PrintablePath(job.input) + "\": " + error;
+        result.message = "cannot convert \"" + PrintablePath(shown) + "\": " + error;
         return result;
     }
     qm_result outcome {};
-    WorkerJobBegins(job.input);
+    WorkerJobBegins(shown);
     const int status =
         ConvertDocument(*w.api, job.input, job.output, ImageOptionsFor(*w.api, settings, -1, 0, 0),
                         /*close=*/true, &outcome, &result.pages, [&w](int pages) {
@@ -112,7 +114,7 @@ worker_protocol::Result Convert(const Worker& w, const worker_protocol::Job& job
     result.exit_status = ExitStatusFor(status);
     if (status != QM_OK)
         result.message =
-            WithConfinementNote(FailureMessage(job.input, job.output, status, outcome.message));
+            WithConfinementNote(FailureMessage(shown, job.output, status, outcome.message));
     return result;
 }
 

@@ -94,8 +94,10 @@ std::string JobLine(const Job& job)
                                      job.color,
                                      std::to_string(job.x_dpi),
                                      std::to_string(job.y_dpi)};
-    if (!job.fax.empty() || !job.bw.empty())
+    if (!job.fax.empty() || !job.shown.empty() || !job.bw.empty())
         fields.push_back(job.fax);
+    if (!job.shown.empty() || !job.bw.empty())
+        fields.push_back(job.shown);
     if (!job.bw.empty())
         fields.push_back(job.bw);
     return Line(fields);
@@ -103,19 +105,14 @@ std::string JobLine(const Job& job)
 
 std::optional<Job> ParseJob(const std::vector<std::string>& fields)
 {
-    if (fields.size() < 6 || fields.size() > 8 || fields[0] != "convert")
+    if (fields.size() < 6 || fields.size() > 9 || fields[0] != "convert")
         return std::nullopt;
     const auto x = ParseNumber<int>(fields[4]);
     const auto y = ParseNumber<int>(fields[5]);
     if (!x || !y)
         return std::nullopt;
-    return Job {fields[1],
-                fields[2],
-                fields[3],
-                *x,
-                *y,
-                fields.size() >= 7 ? fields[6] : "",
-                fields.size() == 8 ? fields[7] : ""};
+    return Job {fields[1], fields[2], fields[3], *x, *y, fields.size() >= 7 ? fields[6] : "",
+                fields.size() >= 8 ? fields[7] : "", fields.size() == 9 ? fields[8] : ""};
 }
 
 std::string ResultLine(const Result& result)

@@ -6,10 +6,11 @@
 //
 //   worker -> driver   ready                                   the engine is up
 //   worker -> driver   failed <exit status> <message>          the engine could not start
-//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax> [<bw>]]
+//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax> [<shown> [<bw>]]]
 //                      color "", "color", "gray" or "bw"; dpi 0: the library's defaults;
-//                      fax "" (none), "g3", "g3-2d" or "g4"; bw "" (the worker's), "auto",
-//                      "threshold" or "dither"
+//                      fax "" (none), "g3", "g3-2d" or "g4"; shown: the document's name for
+//                      messages ("": the input); bw "" (the worker's), "auto", "threshold" or
+//                      "dither"
 //   worker -> driver   pages <count>                           the document in hand has these
 //                                                              pages, before they are rendered
 //   worker -> driver   progress                                the document in hand moved on
@@ -52,6 +53,9 @@ struct Job {
     int x_dpi = 0;      // 0 for the library's default
     int y_dpi = 0;
     std::string fax;  // "" for none, else "g3", "g3-2d" or "g4"
+    // The document as the user named it, for messages, when `input` is a copy or a link the
+    // driver made for the worker to read; "" when it is `input` itself.
+    std::string shown;
     std::string bw;   // "" for the worker's own, else "auto", "threshold" or "dither"
 };
 

@@ -17,12 +17,14 @@
 #include "content_check.h"
 #include "failure.h"
 #include "fax_page.h"
+#include "compression_choice.h"
 #include "file_url.h"
 #include "output_note.h"
 #include "page_bands.h"
 #include "page_buffers.h"
 #include "page_pipeline.h"
 #include "progress.h"
+#include "text_import.h"
 
 namespace qm {
 
@@ -74,6 +76,25 @@ std::vector<std::string> AuthorsNamedIn(lok::Document& doc)
     throw Failure(QM_FRESH_ENGINE_NEEDED,
                   "the document has tracked changes or comments; it is converted by a fresh "
                   "engine");
+}
+
+// The engine falls back to its plain-text import for bytes no other import recognises: a file
+// that passed the first look but was read so is no document it can read.
+void CheckNotReadAsPlainText(lok::Document& doc, Content content)
+{
+    char* values = doc.getCommandValues(".uno:StyleApply");
+    const bool plain = StylesShowPlainTextImport(values ? values : "");
+    std::free(values);
+    if (!plain)
+        return;
+    if (content == Content::kMarkup)
+        throw Failure(QM_CANNOT_OPEN,
+                      "it is XML or HTML that is no document the converter reads (not "
+                      "OpenDocument, Word XML or a web page), so its source would be printed as "
+                      "text");
+    throw Failure(QM_CANNOT_OPEN,
+                  "it is binary data that is not a document: the converter could read it only "
+                  "as plain text, which would print its bytes");
 }
 
 // "39.4 x 39.4 inches (100.0 x 100.0 cm)" for a rectangle in twips.
@@ -169,7 +190,10 @@ void WritePageInBands(lok::Document& doc, const PageRect& rect, int index,
     layout.width = placement.image_width;
     layout.height = placement.paint_height;
     layout.color_mode = options.color_mode;
-    layout.rows_per_strip = RowsPerStrip(layout.width, layout.height, layout.color_mode);
+    layout.compression = options.compression;
+    layout.jpeg_quality = options.jpeg_quality;
+    layout.rows_per_strip = RowsPerStrip(layout.width, layout.height, layout.color_mode,
+                                         QM_FAX_NONE, layout.compression);
     output.BeginPage(layout);
 
     const int strip_rows = static_cast<int>(layout.rows_per_strip);
@@ -261,13 +285,21 @@ void CheckImageOptions(const qm_image_options& options)
         throw Failure(QM_BAD_ARGUMENT,
                       "unknown black-and-white method " + std::to_string(options.bw_method));
     CheckFaxOptions(options);
+    const std::string problem =
+        CompressionProblem(options.color_mode, options.fax, options.compression);
+    if (!problem.empty())
+        throw Failure(QM_BAD_ARGUMENT, problem);
+    if (options.compression == QM_COMPRESSION_JPEG &&
+        (options.jpeg_quality < 1 || options.jpeg_quality > 100))
+        throw Failure(QM_BAD_ARGUMENT, "JPEG quality " + std::to_string(options.jpeg_quality) +
+                                           " is outside 1 to 100");
 }
 
 std::unique_ptr<qm_document> OpenDocument(const std::string& path)
 {
     // The engine gets the file the kernel opens for the path, ".." after links included.
     CheckReadableFile(path);
-    CheckContentMatchesName(path);
+    const Content content = CheckContent(path);
     const std::string resolved = ResolvedPath(path);
     if (resolved.empty())
         throw Failure(QM_CANNOT_OPEN, ErrnoText(errno));
@@ -322,6 +354,8 @@ std::unique_ptr<qm_document> OpenDocument(const std::string& path)
         (!authors_clean || !AuthorsColouredAsAlone(authors, authors_before, named)))
         NeedsFreshEngine();
     document->doc->initializeForRendering(kRenderingArguments);
+    if (content != Content::kPlainText && content != Content::kPackage)
+        CheckNotReadAsPlainText(*document->doc, content);
     engine.UpdateFieldsAsPrinting(*document->doc);
     char* rects = document->doc->getPartPageRectangles();
     document->pages = ParsePageRects(rects ? rects : "");
@@ -375,7 +409,8 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         const PageRect& rect = document.pages[first + i];
         const PagePlacement placement = PlacementFor(rect, options);
         largest +=
-            LargestPageBytes(placement.image_width, placement.paint_height, options.color_mode);
+            LargestPageBytes(placement.image_width, placement.paint_height, options.color_mode,
+                             options.compression);
     }
     description.big_tiff = NeedsBigTiff(largest);
     // The output must not be the document itself under another name.
@@ -403,6 +438,8 @@ void SavePages(qm_document& document, int first, int count, const std::string& t
         page.index = i;
         page.color_mode = options.color_mode;
         page.fax = options.fax;
+        page.compression = options.compression;
+        page.jpeg_quality = options.jpeg_quality;
         page.width = placement.image_width;
         page.height = placement.paint_height;
         std::vector<uint8_t> bgra =

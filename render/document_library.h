@@ -19,7 +19,7 @@
 extern "C" {
 #endif
 
-#define QM_ABI_VERSION 4
+#define QM_ABI_VERSION 5
 
 #if defined(__GNUC__)
 #define QM_EXPORT __attribute__((visibility("default")))
@@ -62,15 +62,32 @@ enum qm_fax_coding {
     QM_FAX_G4 = 3     /* Group 4 (MMR) */
 };
 
+/* How pages are compressed. The default is Deflate for colour and grey, Group 4 for black and
+ * white, and a fax page's own coding; a fax takes no other. Colour and grey take Deflate, LZW,
+ * JPEG, PackBits or none; black and white takes Group 4, Group 3, LZW or none. */
+enum qm_compression {
+    QM_COMPRESSION_DEFAULT = 0,
+    QM_COMPRESSION_DEFLATE = 1,
+    QM_COMPRESSION_LZW = 2,
+    QM_COMPRESSION_JPEG = 3, /* quality from jpeg_quality */
+    QM_COMPRESSION_PACKBITS = 4,
+    QM_COMPRESSION_NONE = 5,
+    QM_COMPRESSION_G4 = 6,
+    QM_COMPRESSION_G3 = 7
+};
+
 #define QM_MIN_DPI 50
 #define QM_MAX_DPI 600
+#define QM_DEFAULT_JPEG_QUALITY 75
 
 typedef struct qm_image_options {
     int x_dpi;
     int y_dpi;
-    int color_mode; /* enum qm_color_mode */
-    int fax;        /* enum qm_fax_coding; QM_FAX_NONE by default */
-    int bw_method;  /* enum qm_bw_method, for QM_COLOR_BW; QM_BW_AUTO by default */
+    int color_mode;   /* enum qm_color_mode */
+    int fax;          /* enum qm_fax_coding; QM_FAX_NONE by default */
+    int bw_method;    /* enum qm_bw_method, for QM_COLOR_BW; QM_BW_AUTO by default */
+    int compression;  /* enum qm_compression; QM_COMPRESSION_DEFAULT by default */
+    int jpeg_quality; /* 1 to 100, with QM_COMPRESSION_JPEG; QM_DEFAULT_JPEG_QUALITY by default */
 } qm_image_options;
 
 /* Outcome of a call: status and, on failure, one line that says why (no file name in it; the

@@ -1,5 +1,7 @@
 #include "output_note.h"
 
+#include "compression_choice.h"
+
 namespace qm {
 
 namespace {
@@ -30,12 +32,24 @@ const char* FaxName(int fax)
     }
 }
 
-// As tiff_encoding.cpp's CompressionFor chooses it.
-const char* CompressionName(const qm_image_options& options)
+const char* BwMethodName(int method)
 {
-    if (options.fax != QM_FAX_NONE)
-        return options.fax == QM_FAX_G4 ? "g4" : "g3";
-    return options.color_mode == QM_COLOR_BW ? "g4" : "deflate";
+    switch (method) {
+    case QM_BW_THRESHOLD:
+        return "threshold";
+    case QM_BW_DITHER:
+        return "dither";
+    default:
+        return "auto";
+    }
+}
+
+std::string CompressionNote(const qm_image_options& options)
+{
+    CompressionChoice choice;
+    choice.compression = EffectiveCompression(options.color_mode, options.fax, options.compression);
+    choice.jpeg_quality = options.jpeg_quality;
+    return CompressionName(choice);
 }
 
 }  // namespace
@@ -48,18 +62,20 @@ qm_image_options DefaultImageOptions()
     options.color_mode = QM_COLOR_RGB;
     options.fax = QM_FAX_NONE;
     options.bw_method = QM_BW_AUTO;
+    options.compression = QM_COMPRESSION_DEFAULT;
+    options.jpeg_quality = QM_DEFAULT_JPEG_QUALITY;
     return options;
 }
 
 std::string OutputNote(const qm_image_options& options)
 {
-    const std::string method = options.color_mode != QM_COLOR_BW      ? ""
-                               : options.bw_method == QM_BW_THRESHOLD ? "; bw=threshold"
-                               : options.bw_method == QM_BW_DITHER    ? "; bw=dither"
-                                                                      : "; bw=auto";
-    return std::string("Quillmark output: page=") + PageName(options.color_mode) + method +
+    // The black-and-white method only where it made the pages.
+    const std::string bw = options.color_mode == QM_COLOR_BW
+                               ? std::string("; bw=") + BwMethodName(options.bw_method)
+                               : std::string();
+    return std::string("Quillmark output: page=") + PageName(options.color_mode) + bw +
            "; resolution=" + std::to_string(options.x_dpi) + "x" + std::to_string(options.y_dpi) +
-           "; fax=" + FaxName(options.fax) + "; compression=" + CompressionName(options) +
+           "; fax=" + FaxName(options.fax) + "; compression=" + CompressionNote(options) +
            "; split=no";
 }
 

@@ -14,6 +14,8 @@ struct PageImage {
     int height = 0;
     int color_mode = QM_COLOR_RGB;
     int fax = QM_FAX_NONE;      // a fax coding: 1-bit rows, encoded as that coding asks
+    int compression = QM_COMPRESSION_DEFAULT;  // enum qm_compression
+    int jpeg_quality = QM_DEFAULT_JPEG_QUALITY;
     std::vector<uint8_t> rows;  // height rows of RowBytes(width, color_mode) bytes
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "compression_choice.h"
 #include "failure.h"
 #include "row_deflate.h"
 
@@ -85,19 +86,35 @@ void InstallTiffMessageHandlers()
 
 std::string LastTiffMessage() { return tLastMessage; }
 
-uint16_t CompressionFor(int color_mode, int fax)
+uint16_t CompressionFor(int color_mode, int fax, int compression)
 {
-    if (fax == QM_FAX_G3 || fax == QM_FAX_G3_2D)
+    switch (EffectiveCompression(color_mode, fax, compression)) {
+    case QM_COMPRESSION_LZW:
+        return COMPRESSION_LZW;
+    case QM_COMPRESSION_JPEG:
+        return COMPRESSION_JPEG;
+    case QM_COMPRESSION_PACKBITS:
+        return COMPRESSION_PACKBITS;
+    case QM_COMPRESSION_NONE:
+        return COMPRESSION_NONE;
+    case QM_COMPRESSION_G4:
+        return COMPRESSION_CCITTFAX4;
+    case QM_COMPRESSION_G3:
         return COMPRESSION_CCITTFAX3;
-    return color_mode == QM_COLOR_BW ? COMPRESSION_CCITTFAX4 : COMPRESSION_ADOBE_DEFLATE;
+    default:
+        return COMPRESSION_ADOBE_DEFLATE;
+    }
 }
 
-uint32_t RowsPerStrip(int width, int height, int color_mode, int fax)
+uint32_t RowsPerStrip(int width, int height, int color_mode, int fax, int compression)
 {
     if (fax != QM_FAX_NONE)
         return static_cast<uint32_t>(std::max(1, height));
     const size_t row = std::max<size_t>(1, RowBytes(width, color_mode));
-    return static_cast<uint32_t>(std::max<size_t>(1, kStripBytes / row));
+    const size_t rows = std::max<size_t>(1, kStripBytes / row);
+    if (CompressionFor(color_mode, fax, compression) == COMPRESSION_JPEG)
+        return static_cast<uint32_t>(std::max<size_t>(16, rows / 16 * 16));
+    return static_cast<uint32_t>(rows);
 }
 
 namespace {
@@ -122,19 +139,30 @@ bool SetImageTags(TIFF* tif, const EncodedPage& page)
 {
     const bool bw = page.color_mode == QM_COLOR_BW;
     const bool rgb = page.color_mode == QM_COLOR_RGB;
+    const uint16_t compression = CompressionFor(page.color_mode, page.fax, page.compression);
+    const bool jpeg = compression == COMPRESSION_JPEG;
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width)) &&
               TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height)) &&
               TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bw ? 1 : 8) &&
               TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1) &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(
-                  tif, TIFFTAG_PHOTOMETRIC,
-                  rgb ? PHOTOMETRIC_RGB : (bw ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)) &&
+              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                           rgb ? (jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB)
+                               : (bw ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)) &&
               TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tif, TIFFTAG_COMPRESSION, CompressionFor(page.color_mode, page.fax)) &&
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) &&
               TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.rows_per_strip);
     if (ok && page.fax != QM_FAX_NONE)
         ok = SetFaxTags(tif, page.fax);
+    else if (ok && compression == COMPRESSION_CCITTFAX3)
+        ok = TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, 0u);
+    // JPEG: colour as YCbCr (far smaller than RGB at the same look), converted by the codec from
+    // our RGB rows; every strip a whole JPEG stream with its own tables, since strips are
+    // encoded apart from the file they end up in.
+    if (ok && jpeg)
+        ok = TIFFSetField(tif, TIFFTAG_JPEGQUALITY, page.jpeg_quality) &&
+             TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0) &&
+             (!rgb || TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB));
     return ok;
 }
 
@@ -146,7 +174,10 @@ EncodedPage EncodePage(const PageImage& page)
     out.height = page.height;
     out.color_mode = page.color_mode;
     out.fax = page.fax;
-    out.rows_per_strip = RowsPerStrip(page.width, page.height, page.color_mode, page.fax);
+    out.compression = page.compression;
+    out.jpeg_quality = page.jpeg_quality;
+    out.rows_per_strip =
+        RowsPerStrip(page.width, page.height, page.color_mode, page.fax, page.compression);
     out.strips = EncodeStrips(out, page.rows.data());
     return out;
 }
@@ -156,7 +187,8 @@ std::vector<std::vector<uint8_t>> EncodeStrips(const EncodedPage& layout, const 
     InstallTiffMessageHandlers();
     const size_t row = RowBytes(layout.width, layout.color_mode);
     const uint32_t height = static_cast<uint32_t>(layout.height);
-    if (CompressionFor(layout.color_mode, layout.fax) == COMPRESSION_ADOBE_DEFLATE) {
+    if (CompressionFor(layout.color_mode, layout.fax, layout.compression) ==
+        COMPRESSION_ADOBE_DEFLATE) {
         // Colour and grey: our own encoder, made for rendered pages (see row_deflate.h).
         const size_t pixel = layout.color_mode == QM_COLOR_RGB ? 3 : 1;
         std::vector<std::vector<uint8_t>> out;

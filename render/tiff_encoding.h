@@ -17,17 +17,22 @@ struct EncodedPage {
     int height = 0;
     int color_mode = QM_COLOR_RGB;
     int fax = QM_FAX_NONE;
+    int compression = QM_COMPRESSION_DEFAULT;  // enum qm_compression
+    int jpeg_quality = QM_DEFAULT_JPEG_QUALITY;
     uint32_t rows_per_strip = 0;
     std::vector<std::vector<uint8_t>> strips;  // compressed, in order
 };
 
-// The compression each colour mode gets: Deflate for colour and grey, CCITT Group 4 for black
-// and white; a fax coding asks for its own (Group 3 for MH and MR, Group 4 for MMR).
-uint16_t CompressionFor(int color_mode, int fax = QM_FAX_NONE);
+// The TIFF compression of a page: the one asked for (enum qm_compression), or by default
+// Deflate for colour and grey and CCITT Group 4 for black and white; a fax coding asks for its
+// own (Group 3 for MH and MR, Group 4 for MMR).
+uint16_t CompressionFor(int color_mode, int fax = QM_FAX_NONE,
+                        int compression = QM_COMPRESSION_DEFAULT);
 
-// Rows per strip: strips of about 1 MB before compression; a fax page is one strip, as fax
-// servers want it.
-uint32_t RowsPerStrip(int width, int height, int color_mode, int fax = QM_FAX_NONE);
+// Rows per strip: strips of about 1 MB before compression (a multiple of 16 rows for JPEG, its
+// blocks' height); a fax page is one strip, as fax servers want it.
+uint32_t RowsPerStrip(int width, int height, int color_mode, int fax = QM_FAX_NONE,
+                      int compression = QM_COMPRESSION_DEFAULT);
 
 // Sets the tags that describe the pixels (size, layout, compression, and a fax page's coding
 // options and fill order) on a TIFF being written. The page's strips are not looked at.

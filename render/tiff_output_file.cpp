@@ -124,11 +124,14 @@ void RemovePartialOutput()
         ::unlinkat(gPartialFolder.load(), gPartialName, 0);
 }
 
-uint64_t LargestPageBytes(int width, int height, int color_mode)
+uint64_t LargestPageBytes(int width, int height, int color_mode, int compression)
 {
     const uint64_t samples = color_mode == QM_COLOR_RGB ? 3 : 1;
     const uint64_t pixels = static_cast<uint64_t>(std::max(width, 1)) * std::max(height, 1);
     const uint64_t raw = pixels * samples;
+    // LZW's 12-bit codes can take half as much again on noise; JPEG stays below that.
+    if (compression == QM_COMPRESSION_LZW || compression == QM_COMPRESSION_JPEG)
+        return raw + raw / 2 + 64 * 1024;
     return raw + raw / 256 + 64 * 1024;
 }
 

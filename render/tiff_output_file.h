@@ -27,7 +27,9 @@ struct TiffDescription {
 // The most bytes one page can take in the file: its pixels uncompressed, at a byte per sample
 // even in black and white (Group 4 can grow a page to 7 bits per pixel, Deflate adds a little
 // per block), and its directory and strip tables.
-uint64_t LargestPageBytes(int width, int height, int color_mode);
+// LZW and JPEG may take half as much again as the pixels.
+uint64_t LargestPageBytes(int width, int height, int color_mode,
+                          int compression = QM_COMPRESSION_DEFAULT);
 
 // True when a file of at most this many bytes might not fit the 32-bit offsets of classic TIFF.
 bool NeedsBigTiff(uint64_t largest_file_bytes);

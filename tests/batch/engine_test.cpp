@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <tiffio.h>
 
 #include "batch_process.h"
+#include "impostors.h"
 #include "shard.h"
 #include "temp_dir.h"
 #include "tiff_reader.h"
@@ -69,6 +71,50 @@ bool WaitUntilMidway(QProcess& batch, const QString& report, const QString& out)
         batch.waitForFinished(10);
     }
     return false;
+}
+
+// A solid red 24-bit BMP, size x size pixels.
+QByteArray RedBmp(int size)
+{
+    const auto le32 = [](uint32_t v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    const int row = (size * 3 + 3) / 4 * 4;
+    QByteArray pixels;
+    for (int y = 0; y < size; ++y) {
+        QByteArray line;
+        for (int x = 0; x < size; ++x)
+            line += QByteArray("\x00\x00\xff", 3);  // blue, green, red
+        pixels += line.leftJustified(row, '\0');
+    }
+    return "BM" + le32(54 + pixels.size()) + le32(0) + le32(54) + le32(40) + le32(size) +
+           le32(size) + QByteArray("\x01\x00\x18\x00", 4) + le32(0) + le32(pixels.size()) +
+           le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
+}
+
+// A document reads no other file of its folder through the workers, by absolute or by bare
+// name: each gets exactly the read access of Quillmark.exe, its own file.
+TEST(BatchEngine, ADocumentCannotBringInAFileBesideIt)
+{
+    TempDir dir;
+    const QString picture = dir.write("in/red.bmp", RedBmp(200));
+    const auto include = [](const QByteArray& name) {
+        return "{\\rtf1\\ansi{\\field{\\*\\fldinst INCLUDEPICTURE \"" + name +
+               "\" \\\\d}{\\fldrslt picture}}\\par}";
+    };
+    dir.write("in/absolute.rtf", include(QFile::encodeName(picture)));
+    dir.write("in/bare.rtf", include("red.bmp"));
+    const QString out = dir.file("out");
+
+    const BatchOutcome run =
+        RunBatch({"--resolution", "50", "-o", out, dir.file("in")}, {}, BatchExe(), 300000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char* name : {"absolute.tiff", "bare.tiff"}) {
+        ASSERT_GE(ReadTiffPages(out + "/" + name).size(), 1u) << name;
+        EXPECT_EQ(RedPixels(out + "/" + name), 0u) << name << ": the picture beside it was painted";
+    }
 }
 
 TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConvertInTheirTree)
@@ -163,6 +209,34 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
     EXPECT_FALSE(run.err.contains(u'\r'));
 }
 
+TEST(BatchEngine, FilesThatAreNotDocumentsFailWithWhatTheyAreAndWriteNoTiff)
+{
+    TempDir dir;
+    const std::vector<Impostor> impostors = Impostors();
+    QStringList args = {"--report", dir.file("report.jsonl"), "-o", dir.file("out")};
+    for (const Impostor& impostor : impostors)
+        args << dir.write("in/" + impostor.name, impostor.bytes);
+    const QString real = Copy(dir, "one_page.docx", "in/real.docx");
+    args << real;
+
+    const BatchOutcome run = RunBatch(args);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(FilesBelow(dir.file("out")), QStringList {"real.tiff"});
+
+    const QMap<QString, QJsonObject> lines = ReportByInput(dir.file("report.jsonl"));
+    ASSERT_EQ(lines.size(), int(impostors.size()) + 1) << run.err.toStdString();
+    EXPECT_EQ(lines.value(real).value("status").toString(), "converted");
+    for (const Impostor& impostor : impostors) {
+        const QJsonObject line = lines.value(dir.file("in/" + impostor.name));
+        SCOPED_TRACE(impostor.name.toStdString());
+        EXPECT_EQ(line.value("status").toString(), "failed");
+        EXPECT_TRUE(line.value("message").toString().contains(impostor.reason))
+            << "expected \"" << impostor.reason.toStdString() << "\" in \""
+            << line.value("message").toString().toStdString() << "\"";
+    }
+}
+
 TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
 {
     TempDir dir;
@@ -240,11 +314,39 @@ TEST(BatchEngine, SkipExistingConvertsOnlyWhatChangedAndAppendsTheReport)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(added(), QStringList({"one.docx converted settings changed",
                                     "three.doc converted settings changed"}));
-    EXPECT_TRUE(tiffinfo(out + "/one.tiff")
-                    .contains("page=bw; bw=auto; resolution=200x200; "
-                              "fax=none; compression=g4"));
+    EXPECT_TRUE(tiffinfo(out + "/one.tiff").contains("page=bw; bw=auto; resolution=200x200; "
+                                                     "fax=none; compression=g4"));
     run = RunBatch(inBlackAndWhite);
     EXPECT_EQ(added(), QStringList({"one.docx skipped", "three.doc skipped"}));
+}
+
+// A compression chosen on the command line reaches the workers and the file; a rerun with
+// another one converts again.
+TEST(BatchEngine, CompressionReachesTheFileAndItsNote)
+{
+    TempDir dir;
+    Copy(dir, "one_page.docx", "in/one.docx");
+    const QString out = dir.file("out");
+    const QString report = dir.file("report.jsonl");
+    const auto tiffinfo = [](const QString& tiff) {
+        QProcess p;
+        p.start("tiffinfo", {tiff});
+        p.waitForFinished();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    BatchOutcome run = RunBatch({"--color", "gray", "--compression", "jpeg:60", "--skip-existing",
+                                 "--report", report, "-o", out, dir.file("in")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QString info = tiffinfo(out + "/one.tiff");
+    EXPECT_TRUE(info.contains("Compression Scheme: JPEG")) << info.toStdString();
+    EXPECT_TRUE(info.contains("compression=jpeg:60")) << info.toStdString();
+
+    run = RunBatch({"--color", "gray", "--compression", "lzw", "--skip-existing", "--report",
+                    report, "-o", out, dir.file("in")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    info = tiffinfo(out + "/one.tiff");
+    EXPECT_TRUE(info.contains("Compression Scheme: LZW")) << info.toStdString();
+    EXPECT_EQ(ReportLines(report).last().value("reason").toString(), "settings changed");
 }
 
 // A shard killed outright (its job cancelled, its machine lost: no chance to clean up), then

@@ -218,6 +218,23 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "cannot create the output folder \"/proc/quillmark-out\": the folder "
                     "\"/proc\" takes no new folders"},
+        StatusCase {"CompressionThatDoesNotSuitTheEnvironmentsColour",
+                    [](const TempDir& d) {
+                        d.write("in/a.docx");
+                        return QStringList {"--compression", "jpeg:90", "-o", d.file("o"),
+                                            d.file("in")};
+                    },
+                    {{"QUILLMARK_COLOR", "bw"}},
+                    2,
+                    "quillmark-batch: the compression \"jpeg:90\" does not suit these pages: "
+                    "jpeg is for colour and grey pages"},
+        StatusCase {"CompressionInTheEnvironment",
+                    [](const TempDir& d) {
+                        return QStringList {"-o", d.file("o"), d.path()};
+                    },
+                    {{"QUILLMARK_COMPRESSION", "g4"}},
+                    2,
+                    "QUILLMARK_COMPRESSION is \"g4\", but g4 is for black and white pages"},
         StatusCase {"ListThatCannotBeRead",
                     [](const TempDir& d) {
                         return QStringList {"--files-from", d.file("gone.txt"), "-o", d.file("o")};

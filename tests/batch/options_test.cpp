@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+#include <vector>
+
 #include "batch_options.h"
 
 namespace {
@@ -65,6 +68,20 @@ TEST(BatchOptions, VerbosityListsAndGrey)
     EXPECT_FALSE(line.options.nulSeparated);
     EXPECT_EQ(line.options.inputs, QStringList({"a.docx"}));
     EXPECT_EQ(Parse({"-o", "out", "a"}).options.verbosity, Verbosity::Normal);
+}
+
+TEST(BatchOptions, CompressionIsReadAndNamedOneWay)
+{
+    for (const auto& [given, kept] : std::vector<std::pair<QStringList, QString>> {
+             {{"--compression", "JPEG:80"}, "jpeg:80"},
+             {{"--compression", "jpeg:75"}, "jpeg"},
+             {{"--color", "bw", "--compression", "g3"}, "g3"},
+             {{"--color", "gray", "--compression", "packbits"}, "packbits"},
+             {{}, ""}}) {
+        const CommandLine line = Parse(given + QStringList {"-o", "out", "in"});
+        ASSERT_TRUE(line.run) << line.text.toStdString();
+        EXPECT_EQ(line.options.compression, kept);
+    }
 }
 
 TEST(BatchOptions, VersionGoesToStandardOutputWithStatusZero)
@@ -167,6 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage {"ColorUnknown",
                   {"--color", "grau", "-o", "out", "in"},
                   "--color is \"grau\"; expected color, gray (or grey) or bw"},
+        BadUsage {"CompressionUnknown",
+                  {"--compression", "zip", "-o", "out", "in"},
+                  "--compression is \"zip\"; expected deflate, lzw, jpeg"},
+        BadUsage {"CompressionJpegInBlackAndWhite",
+                  {"--color", "bw", "--compression", "jpeg", "-o", "out", "in"},
+                  "--compression is \"jpeg\", but jpeg is for colour and grey pages; black and "
+                  "white takes g4, g3, lzw or none"},
+        BadUsage {"CompressionG4InColour",
+                  {"--compression", "g4", "-o", "out", "in"},
+                  "g4 is for black and white pages"},
+        BadUsage {"CompressionWithFax",
+                  {"--fax", "g4", "--compression", "lzw", "-o", "out", "in"},
+                  "a fax page is compressed by its fax coding"},
+        BadUsage {"JpegQualityOutOfRange",
+                  {"--compression", "jpeg:0", "-o", "out", "in"},
+                  "only jpeg takes a quality, from 1 to 100"},
         BadUsage {"QuietAndVerbose", {"-q", "-v", "-o", "out", "in"}, "give one"},
         BadUsage {"NulWithoutList", {"-0", "-o", "out", "in"}, "give --files-from FILE with it"},
         BadUsage {"ListEmpty", {"--files-from", "", "-o", "out"}, "--files-from needs a file"},

@@ -10,8 +10,10 @@
 //   first                 hand the document back (status 12) unless it is this worker's first
 //   partial               leave a file as the library names its unfinished output, then hang
 //   nooutput              answer "converted" without writing the output
-// Otherwise it writes the output file: its input and output paths, each followed by a NUL.
-// QM_FAKE_LOG: each job's input and a NUL are appended when the job starts.
+// Otherwise it writes the output file: its input (as the user named it) and output paths, each
+// followed by a NUL.
+// QM_FAKE_LOG: each job's input (as the user named it) and a NUL are appended when it starts.
+// QM_FAKE_READ_LOG: the path each job's document was read from, and a NUL.
 // QM_FAKE_JOBS: each job's page choices are appended when it starts, one line:
 //   "<color> <x dpi> <y dpi> <fax>", an empty choice as "-".
 // QM_FAKE_STARTS: one line is appended at each start of a worker, with the folders it may read.
@@ -47,7 +49,10 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
 {
     ++gJobs;
     worker_protocol::Result result;
+    const std::string& shown = job.shown.empty() ? job.input : job.shown;
     if (const char* log = std::getenv("QM_FAKE_LOG"))
+        std::ofstream(log, std::ios::app | std::ios::binary) << shown << '\0';
+    if (const char* log = std::getenv("QM_FAKE_READ_LOG"))
         std::ofstream(log, std::ios::app | std::ios::binary) << job.input << '\0';
     if (const char* jobs = std::getenv("QM_FAKE_JOBS"))
         std::ofstream(jobs, std::ios::app)
@@ -56,7 +61,7 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
     std::ifstream script(job.input);
     if (!script) {
         result.exit_status = 5;
-        result.message = "cannot open the document \"" + job.input + "\": the file does not exist";
+        result.message = "cannot open the document \"" + shown + "\": the file does not exist";
         return result;
     }
     std::string line;
@@ -112,7 +117,7 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
         }
     }
     std::ofstream out(job.output, std::ios::binary);
-    out << job.input << '\0' << job.output << '\0';
+    out << shown << '\0' << job.output << '\0';
     if (!out) {
         result.exit_status = 7;
         result.message = "cannot write the output \"" + job.output + "\"";

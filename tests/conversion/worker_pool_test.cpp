@@ -1,5 +1,6 @@
 // The pool of conversion workers with the fake worker: every document gets exactly one result,
 // a worker that fails takes only its document with it, and workers are replaced as they tire.
+#include "fake_worker_files.h"
 #include "worker_pool.h"
 #include "temp_dir.h"
 
@@ -188,33 +189,48 @@ TEST_F(WorkerPoolTest, DocumentHandedBackGoesFirstToAFreshWorker)
     }
 }
 
-// A document outside the folders the workers were given widens them: it is converted by a
-// worker started with its folder, and the earlier workers are replaced.
-TEST_F(WorkerPoolTest, DocumentOutsideTheGivenFoldersGetsAWorkerThatMayReadIt)
+// A worker reads only the document in hand, put in its inbox under its own name, wherever the
+// document lies; an output outside the folders the workers may write into widens them, and the
+// earlier workers are replaced.
+TEST_F(WorkerPoolTest, EachDocumentIsReadFromTheWorkersInboxAndOutputsWidenTheFolders)
 {
     WorkerPoolOptions o = options(1);
     o.readRoots = {tmp.mkdir(QStringLiteral("in/a"))};
     o.writeRoots = {tmp.mkdir(QStringLiteral("out"))};
+    o.environment.insert(QStringLiteral("QM_FAKE_READ_LOG"), tmp.file(QStringLiteral("read")));
     WorkerPool pool(o);
     QFile::link(doc(QStringLiteral("c/four.doc")), tmp.file(QStringLiteral("in/a/four.doc")));
+    tmp.mkdir(QStringLiteral("elsewhere"));
+    WorkerJob elsewhere = job(doc(QStringLiteral("b/five.doc")));
+    elsewhere.output = tmp.file(QStringLiteral("elsewhere/five.tiff"));
     const std::vector<WorkerJob> jobs = {
-        job(doc(QStringLiteral("a/one.doc"))), job(doc(QStringLiteral("a/deeper/two.doc"))),
-        job(doc(QStringLiteral("b/three.doc"))), job(tmp.file(QStringLiteral("in/a/four.doc")))};
+        job(doc(QStringLiteral("a/one.doc"))), job(doc(QStringLiteral("b/three.doc"))),
+        job(tmp.file(QStringLiteral("in/a/four.doc"))), elsewhere};
 
     const auto results = runAll(pool, jobs);
 
     ASSERT_EQ(results.size(), jobs.size());
-    for (const WorkerJob& j : jobs)
-        EXPECT_TRUE(results.at(j.input).ok());
+    const QStringList read = FakeLog(tmp.file(QStringLiteral("read")));
+    ASSERT_EQ(read.size(), 4);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const WorkerJob& j = jobs[i];
+        ASSERT_TRUE(results.at(j.input).ok()) << results.at(j.input).message.toStdString();
+        // Read from the inbox under its own name; named as the user named it.
+        EXPECT_TRUE(read[i].endsWith("/in/" + QFileInfo(j.input).fileName())) << read[i].toStdString();
+        EXPECT_FALSE(read[i].startsWith(tmp.path())) << read[i].toStdString();
+        EXPECT_FALSE(QFile::exists(read[i])) << "the inbox is emptied";
+        EXPECT_EQ(FakeOutputArguments(j.output).value(0), j.input);
+    }
     QFile log(tmp.file(QStringLiteral("starts")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> starts = log.readAll().trimmed().split('\n');
-    // "deeper" lies inside a given folder; "b" does not, nor "c", where the link leads. All
-    // were queued at once, so one new worker takes both.
+    // The worker reads its inbox alone; only the output elsewhere needed a new one.
     ASSERT_EQ(starts.size(), 2);
-    EXPECT_FALSE(starts[0].contains("in/b"));
-    EXPECT_TRUE(starts[1].contains("in/b")) << starts[1].toStdString();
-    EXPECT_TRUE(starts[1].contains("in/c")) << starts[1].toStdString();
+    for (const QByteArray& start : starts) {
+        EXPECT_TRUE(start.contains("quillmark-worker-")) << start.toStdString();
+        EXPECT_FALSE(start.contains(QFile::encodeName(tmp.file(QStringLiteral("in")))))
+            << start.toStdString();
+    }
 }
 
 // Two documents that make the same TIFF are never converted at once: the later one starts

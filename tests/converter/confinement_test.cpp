@@ -309,15 +309,6 @@ private:
     std::atomic<int> requests_ {0};
 };
 
-size_t RedPixels(const QString& tiff)
-{
-    size_t red = 0;
-    for (size_t page = 0; page < ReadTiffPages(tiff).size(); ++page)
-        for (uint32_t px : ReadTiffPixels(tiff, static_cast<int>(page)))
-            red += TIFFGetR(px) > 200 && TIFFGetG(px) < 80 && TIFFGetB(px) < 80;
-    return red;
-}
-
 class HostileDocument : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileDocument, ConvertsWithoutWhatItNames)

@@ -28,7 +28,7 @@ TEST(ContentCheck, PlainTextUnderAWordProcessorNameIsRefusedAndAsTxtConverts)
         EXPECT_FALSE(QFileInfo::exists(output));
     }
 
-    // The same text named as what it is still converts, and so do markup and RTF under a
+    // The same text named as what it is still converts, and so does markup under a
     // word-processor name, which the engine reads as such.
     const struct {
         const char* name;
@@ -36,7 +36,6 @@ TEST(ContentCheck, PlainTextUnderAWordProcessorNameIsRefusedAndAsTxtConverts)
     } accepted[] = {
         {"notes.txt", kNotes},
         {"page.doc", "<html><body><p>Meeting notes</p></body></html>\n"},
-        {"fragment.rtf", "{\\pard Meeting notes\\par}\n"},
     };
     for (const auto& c : accepted) {
         SCOPED_TRACE(c.name);

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                          *in = FixturePath("corpus/poi__truncated62886.docx");
                          *out = own.file("out.tiff");
                      },
-                     kExitCannotOpen, "cannot read it as a document", false, true},
+                     kExitCannotOpen, "damaged", false, true},
         FailureCase {"password_protected_odt",
                      [](const TempDir&, QString* in, QString* out, auto*) {
                          static TempDir own;
@@ -156,12 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
                          *out = "";
                      },
                      kExitCannotWrite, "no output file name", true, false},
-        FailureCase {"engine_ends_its_process_on_a_damaged_zip",
+        // The engine aborted its process on this file; it now never sees it.
+        FailureCase {"main_part_past_the_end_of_the_zip",
                      [](const TempDir& d, QString* in, QString* out, auto*) {
                          *in = FixturePath("header_past_end.docx");
                          *out = d.file("out.tiff");
                      },
-                     kExitRenderFailed, "LibreOffice ended unexpectedly", false, true},
+                     kExitCannotOpen, "main part word/document.xml does not unpack", false, true},
+        FailureCase {"engine_ends_its_process",
+                     [](const TempDir& d, QString* in, QString* out, QMap<QString, QString>* env) {
+                         *in = FixturePath("one_page.rtf");
+                         *out = d.file("out.tiff");
+                         env->insert("QUILLMARK_OFFICE_DIR", CRASHING_OFFICE_DIR);
+                     },
+                     kExitRenderFailed, "LibreOffice ended unexpectedly (signal 6)", false, true},
         FailureCase {"page_too_large_to_paint",
                      [](const TempDir& d, QString* in, QString* out, auto*) {
                          *in = FixturePath("page_width_huge.rtf");

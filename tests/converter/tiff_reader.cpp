@@ -65,3 +65,12 @@ std::vector<uint32_t> ReadTiffPixels(const QString& path, int page, uint32_t* wi
         *height = h;
     return pixels;
 }
+
+size_t RedPixels(const QString& path)
+{
+    size_t red = 0;
+    for (size_t page = 0; page < ReadTiffPages(path).size(); ++page)
+        for (uint32_t px : ReadTiffPixels(path, static_cast<int>(page)))
+            red += TIFFGetR(px) > 200 && TIFFGetG(px) < 80 && TIFFGetB(px) < 80;
+    return red;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // What a test wants to know of a multi-page TIFF, read with libtiff.
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,3 +23,6 @@ std::vector<TiffPage> ReadTiffPages(const QString& path);
 // One page as RGBA pixels (libtiff's ABGR words), rows from the top.
 std::vector<uint32_t> ReadTiffPixels(const QString& path, int page, uint32_t* width = nullptr,
                                      uint32_t* height = nullptr);
+
+// Pixels of every page that are plainly red: a picture a test document must not show.
+size_t RedPixels(const QString& path);

@@ -89,7 +89,8 @@ int RunCases(void* user)
             // painting alone is compared: the default method looks at the rows around each
             // pixel, and a band has none beyond its own (render/README.md).
             const qm_image_options options {c.x_dpi, c.y_dpi, c.color_mode, QM_FAX_NONE,
-                                            QM_BW_THRESHOLD};
+                                            QM_BW_THRESHOLD, QM_COMPRESSION_DEFAULT,
+                                            QM_DEFAULT_JPEG_QUALITY};
             const QString whole = job->dir->file(QString(c.name) + "_whole.tiff");
             const QString banded = job->dir->file(QString(c.name) + "_banded.tiff");
             qm::SavePages(*document, 0, 2, whole.toStdString(), options);

@@ -4,6 +4,7 @@
 #include "document.h"
 #include "failure.h"
 #include "fax_page.h"
+#include "output_note.h"
 
 namespace {
 
@@ -58,20 +59,26 @@ TEST_P(FaxOptions, AcceptsOnlyBlackAndWhiteAtFaxResolutions)
     }
 }
 
+qm_image_options Options(int x_dpi, int y_dpi, int color_mode, int fax)
+{
+    qm_image_options options = qm::DefaultImageOptions();
+    options.x_dpi = x_dpi;
+    options.y_dpi = y_dpi;
+    options.color_mode = color_mode;
+    options.fax = fax;
+    return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Choices, FaxOptions,
     testing::Values(
-        OptionsCase {"Fine", {204, 196, QM_COLOR_BW, QM_FAX_G3, QM_BW_AUTO}, ""},
-        OptionsCase {"Normal", {204, 98, QM_COLOR_BW, QM_FAX_G4, QM_BW_AUTO}, ""},
-        OptionsCase {"Colour", {204, 196, QM_COLOR_RGB, QM_FAX_G4, QM_BW_AUTO}, "black and white"},
-        OptionsCase {
-            "Grey", {204, 196, QM_COLOR_GRAY, QM_FAX_G3_2D, QM_BW_AUTO}, "black and white"},
-        OptionsCase {
-            "NotFaxAcross", {200, 196, QM_COLOR_BW, QM_FAX_G3, QM_BW_AUTO}, "204x196 dpi (fine)"},
-        OptionsCase {
-            "NotFaxDown", {204, 204, QM_COLOR_BW, QM_FAX_G3, QM_BW_AUTO}, "204x196 dpi (fine)"},
-        OptionsCase {
-            "UnknownCoding", {204, 196, QM_COLOR_BW, 4, QM_BW_AUTO}, "unknown fax coding"}),
+        OptionsCase {"Fine", Options(204, 196, QM_COLOR_BW, QM_FAX_G3), ""},
+        OptionsCase {"Normal", Options(204, 98, QM_COLOR_BW, QM_FAX_G4), ""},
+        OptionsCase {"Colour", Options(204, 196, QM_COLOR_RGB, QM_FAX_G4), "black and white"},
+        OptionsCase {"Grey", Options(204, 196, QM_COLOR_GRAY, QM_FAX_G3_2D), "black and white"},
+        OptionsCase {"NotFaxAcross", Options(200, 196, QM_COLOR_BW, QM_FAX_G3), "204x196 dpi (fine)"},
+        OptionsCase {"NotFaxDown", Options(204, 204, QM_COLOR_BW, QM_FAX_G3), "204x196 dpi (fine)"},
+        OptionsCase {"UnknownCoding", Options(204, 196, QM_COLOR_BW, 4), "unknown fax coding"}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
