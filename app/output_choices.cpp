@@ -42,5 +42,8 @@ PageOptions ReadPageOptions(const Settings& settings)
             SettleFaxChoice(&page, &ignored);
         }
     }
+    page.bw = ParseBwMethod(settings.read(SettingKey::BlackAndWhite).trimmed().toStdString());
+    if (!page.bw)
+        page.bw = ParseBwMethod(InfoOf(SettingKey::BlackAndWhite).fallback);
     return page;
 }

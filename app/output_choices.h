@@ -1,7 +1,8 @@
 #pragma once
 // The pages of the TIFFs as the user chose them in the window: colour, grey, black and white or
-// fax, and the resolution. Kept in the settings "ColorMode", "Resolution" and "Fax", and passed
-// to every conversion of a run.
+// fax, and the resolution. Kept in the settings "ColorMode", "Resolution" and "Fax" (and how
+// black and white comes to one bit a pixel in "BlackAndWhite", which only the settings file
+// sets), and passed to every conversion of a run.
 
 #include "page_options.h"
 

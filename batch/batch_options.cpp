@@ -38,8 +38,8 @@ QString UsageLine()
 {
     return QStringLiteral(
         "Usage: quillmark-batch [-q | -v] [--jobs N] [--color color|gray|bw] [--resolution R] "
-        "[--fax g3|g3-2d|g4] [--compression METHOD] [--report FILE | --report-dir DIR] "
-        "[--skip-existing] "
+        "[--fax g3|g3-2d|g4] [--bw auto|threshold|dither] [--compression METHOD] "
+        "[--report FILE | --report-dir DIR] [--skip-existing] "
         "[--shard K/N | --shards N] -o OUTPUT_DIR [--files-from FILE [-0]] INPUT...\n"
         "       quillmark-batch --merge-reports DIR");
 }
@@ -106,6 +106,14 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QStringLiteral("Fax pages coded g3, g3-2d or g4: black and white at 204x196 (the "
                        "default) or 204x98; other colours and resolutions are refused."),
         QStringLiteral("CODING"));
+    const QCommandLineOption bw(
+        QStringLiteral("bw"),
+        QStringLiteral("How black-and-white and fax pages come to one bit a pixel: auto (text "
+                       "and lines crisp, light lines kept, fills and pictures as dot patterns), "
+                       "threshold (each pixel against mid-grey: light lines and fills vanish) "
+                       "or dither (everything as dot patterns). Default: QUILLMARK_BW, else "
+                       "auto."),
+        QStringLiteral("METHOD"));
     const QCommandLineOption compression(
         QStringLiteral("compression"),
         QStringLiteral("deflate (the default), lzw, jpeg or jpeg:QUALITY (1 to 100, 75 by "
@@ -136,8 +144,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                        "of each document counts) and converts nothing."),
         QStringLiteral("DIR"));
     parser.addOptions({help, version, quiet, verbose, filesFrom, nulSeparated, output, jobs,
-                       compression, color, resolution, fax, report, reportDir, skipExisting, shard,
-                       shards, mergeReports});
+                       compression, color, resolution, fax, bw, report, reportDir, skipExisting,
+                       shard, shards, mergeReports});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("A document, or a folder of documents."),
                                  QStringLiteral("INPUT..."));
@@ -172,12 +180,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     CommandLine line;
     BatchOptions& o = line.options;
     QString error;
-    QString jobsText, colorText, resolutionText, faxText, shardText, shardsText, compressionText;
+    QString jobsText, colorText, resolutionText, faxText, bwText, shardText, shardsText,
+        compressionText;
     if (!SingleValue(parser, output, &o.outputDir, &error) ||
         !SingleValue(parser, jobs, &jobsText, &error) ||
         !SingleValue(parser, color, &colorText, &error) ||
         !SingleValue(parser, resolution, &resolutionText, &error) ||
-        !SingleValue(parser, fax, &faxText, &error) ||
+        !SingleValue(parser, fax, &faxText, &error) || !SingleValue(parser, bw, &bwText, &error) ||
         !SingleValue(parser, report, &o.reportPath, &error) ||
         !SingleValue(parser, reportDir, &o.reportDir, &error) ||
         !SingleValue(parser, shard, &shardText, &error) ||
@@ -269,6 +278,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             return UsageError(QStringLiteral("--fax is \"%1\", but %2")
                                   .arg(faxText, QString::fromStdString(why)));
     }
+    if (parser.isSet(bw) && !(o.page.bw = ParseBwMethod(bwText.toStdString())))
+        return UsageError(
+            QStringLiteral("--bw is \"%1\"; expected auto, threshold or dither").arg(bwText));
     if (parser.isSet(compression)) {
         std::string why;
         const auto choice = qm::ParseCompression(compressionText.toStdString(), &why);

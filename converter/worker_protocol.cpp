@@ -95,16 +95,18 @@ std::string JobLine(const Job& job)
                                      page.color ? ColorModeName(*page.color) : "",
                                      std::to_string(page.resolution ? page.resolution->x_dpi : 0),
                                      std::to_string(page.resolution ? page.resolution->y_dpi : 0)};
-    if (page.fax || !job.shown.empty())
+    if (page.fax || !job.shown.empty() || page.bw)
         fields.push_back(page.fax ? FaxCodingName(*page.fax) : "");
-    if (!job.shown.empty())
+    if (!job.shown.empty() || page.bw)
         fields.push_back(job.shown);
+    if (page.bw)
+        fields.push_back(BwMethodName(*page.bw));
     return Line(fields);
 }
 
 std::optional<Job> ParseJob(const std::vector<std::string>& fields, std::string* error)
 {
-    if (fields.size() < 6 || fields.size() > 8 || fields[0] != "convert")
+    if (fields.size() < 6 || fields.size() > 9 || fields[0] != "convert")
         return std::nullopt;
     const auto refuse = [error](const std::string& what, const std::string& text,
                                 const char* expected) -> std::optional<Job> {
@@ -124,8 +126,10 @@ std::optional<Job> ParseJob(const std::vector<std::string>& fields, std::string*
         job.page.resolution = Resolution {*x, *y};
     if (fields.size() >= 7 && !fields[6].empty() && !(job.page.fax = ParseFaxCoding(fields[6])))
         return refuse("the fax coding", fields[6], kFaxCodingsExpected);
-    if (fields.size() == 8)
+    if (fields.size() >= 8)
         job.shown = fields[7];
+    if (fields.size() == 9 && !fields[8].empty() && !(job.page.bw = ParseBwMethod(fields[8])))
+        return refuse("the black-and-white method", fields[8], kBwMethodsExpected);
     return job;
 }
 

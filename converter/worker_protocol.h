@@ -6,7 +6,7 @@
 //
 //   worker -> driver   ready                                   the engine is up
 //   worker -> driver   failed <exit status> <message>          the engine could not start
-//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax>]
+//   driver -> worker   convert <input> <output> <color> <x dpi> <y dpi> [<fax> [<shown> [<bw>]]]
 //                      the job's PageOptions: color "", "color", "gray" or "bw"; dpi 0: the
 //                      worker's defaults; fax "" or absent: the worker's, else "g3", "g3-2d"
 //                      or "g4"

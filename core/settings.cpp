@@ -9,7 +9,7 @@ namespace {
 
 constexpr auto kGroup = "Quillmark Converter Software";
 
-const std::array<SettingInfo, 12> kTable {{
+const std::array<SettingInfo, 13> kTable {{
     {SettingKey::Text1, "Text1", nullptr},
     {SettingKey::Option1, "Option1", "1"},
     {SettingKey::Option2, "Option2", "0"},
@@ -22,6 +22,7 @@ const std::array<SettingInfo, 12> kTable {{
     {SettingKey::Resolution, "Resolution", "200"},
     {SettingKey::Fax, "Fax", ""},
     {SettingKey::FailureReport, "FailureReport", "False"},
+    {SettingKey::BlackAndWhite, "BlackAndWhite", "auto"},
 }};
 
 QString keyPath(SettingKey key)

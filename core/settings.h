@@ -21,6 +21,8 @@ enum class SettingKey {
     Resolution,     // dots per inch: one value ("200") or horizontal x vertical ("204x196")
     Fax,            // "" for none, "g3" or "g4": black-and-white fax pages at 204x196 or 204x98
     FailureReport,  // "True": a run writes the list of its failures into a file beside its results
+    BlackAndWhite,  // "auto", "threshold" or "dither": how black-and-white and fax pages come to
+                    // one bit a pixel (render/bilevel.h)
 };
 
 struct SettingInfo {

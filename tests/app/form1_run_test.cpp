@@ -32,10 +32,28 @@ TEST_F(WindowRun, PageChoicesReachTheWorkerAndSurviveARestart)
     f.PushButton2()->click();
 
     EXPECT_EQ(jobLines(),
-              QStringList({QStringLiteral("bw 204 98 g4"), QStringLiteral("gray 600 600 -")}));
+              QStringList({QStringLiteral("bw 204 98 g4 auto"),
+                           QStringLiteral("gray 600 600 - auto")}));
     EXPECT_EQ(prompts.texts(QStringLiteral("message")),
               QStringList({QStringLiteral("Done."), QStringLiteral("Done.")}));
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/a.tiff")));
+}
+
+// The setting BlackAndWhite (only the settings file sets it) reaches the worker; a value the
+// converter would refuse gives the default, as the other page settings do.
+TEST_F(WindowRun, BlackAndWhiteSettingReachesTheWorker)
+{
+    for (const char* value : {"Threshold", "dither", "halftone", ""}) {
+        preset({{SettingKey::ColorMode, QStringLiteral("bw")},
+                {SettingKey::BlackAndWhite, QString::fromLatin1(value)}});
+        Form1& f = startWindow();
+        addRows(f, {doc(QStringLiteral("a.doc"))});
+        f.PushButton2()->click();
+    }
+    EXPECT_EQ(jobLines(), QStringList({QStringLiteral("bw 200 200 - threshold"),
+                                       QStringLiteral("bw 200 200 - dither"),
+                                       QStringLiteral("bw 200 200 - auto"),
+                                       QStringLiteral("bw 200 200 - auto")}));
 }
 
 // Leaving a fax page type restores the resolution chosen before it, or the default after a

@@ -41,7 +41,7 @@ QProcessEnvironment BatchEnvironment(const QMap<QString, QString>& extra)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name :
          {"QUILLMARK_RESOLUTION", "QUILLMARK_COLOR", "QUILLMARK_TIMEOUT_SECONDS",
-          "QUILLMARK_MEMORY_LIMIT_MB", "QUILLMARK_OFFICE_DIR", "TEMP", "QUILLMARK_FAX",
+          "QUILLMARK_MEMORY_LIMIT_MB", "QUILLMARK_OFFICE_DIR", "TEMP", "QUILLMARK_FAX", "QUILLMARK_BW",
           "QUILLMARK_SHARDS", "SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT",
           "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_MAX", "JOB_COMPLETION_INDEX"})
         environment.remove(name);

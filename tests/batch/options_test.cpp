@@ -112,6 +112,8 @@ TEST(BatchOptions, FaxSettlesColourAndResolution)
         EXPECT_EQ(line.options.page.resolution, c.resolution);
     }
     EXPECT_EQ(Parse({"-o", "out", "in"}).options.page.fax, std::nullopt);
+    EXPECT_EQ(Parse({"--bw", "Threshold", "-o", "out", "in"}).options.page.bw, BwMethod::Threshold);
+    EXPECT_EQ(Parse({"-o", "out", "in"}).options.page.bw, std::nullopt);
 }
 
 TEST(BatchOptions, ShardsReportFolderAndMerge)
@@ -139,8 +141,9 @@ TEST(BatchOptions, HelpGoesToStandardOutputWithStatusZero)
     EXPECT_FALSE(line.run);
     EXPECT_EQ(line.exitStatus, 0);
     EXPECT_TRUE(line.text.startsWith(UsageLine())) << line.text.toStdString();
-    for (const char* option : {"--skip-existing", "--fax <CODING>", "--shard <K/N>", "--shards <N>",
-                               "--report-dir <DIR>", "--merge-reports <DIR>"})
+    for (const char* option :
+         {"--skip-existing", "--fax <CODING>", "--bw <METHOD>", "--shard <K/N>", "--shards <N>",
+          "--report-dir <DIR>", "--merge-reports <DIR>"})
         EXPECT_TRUE(line.text.contains(option)) << option;
 }
 
@@ -225,6 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
             "FaxAt300",
             {"--fax", "g3", "--resolution", "300", "-o", "out", "in"},
             "fax pages are 204x196 (fine) or 204x98 (normal); the resolution chosen is 300x300"},
+        BadUsage {"BwUnknown",
+                  {"--bw", "halftone", "-o", "out", "in"},
+                  "--bw is \"halftone\"; expected auto, threshold or dither"},
+        BadUsage {"BwTwice",
+                  {"--bw", "auto", "--bw", "dither", "-o", "out", "in"},
+                  "--bw is given 2 times"},
         BadUsage {"FaxTwice",
                   {"--fax", "g3", "--fax", "g4", "-o", "out", "in"},
                   "--fax is given 2 times"},

@@ -175,6 +175,15 @@ TEST(SkipExisting, ExpectedNoteFollowsTheEnvironmentUnderTheCommandLine)
     EXPECT_EQ(note({}, {"--color", "bw"}),
               "Quillmark output: page=bw; bw=auto; resolution=200x200; fax=none; compression=g4; "
               "split=no");
+    // The method of black and white counts: a threshold page is made again for auto.
+    ConverterSettings thresholdFromEnvironment;
+    thresholdFromEnvironment.bw_method = QM_BW_THRESHOLD;
+    EXPECT_EQ(note(thresholdFromEnvironment, {"--color", "bw"}),
+              note({}, {"--color", "bw", "--bw", "threshold"}));
+    EXPECT_NE(note(thresholdFromEnvironment, {"--color", "bw"}), note({}, {"--color", "bw"}));
+    EXPECT_EQ(note(thresholdFromEnvironment, {"--color", "bw", "--bw", "auto"}),
+              note({}, {"--color", "bw"}));
+    EXPECT_EQ(note({}, {"--bw", "dither"}), note({}, {}));  // colour pages have no method
 }
 
 }  // namespace

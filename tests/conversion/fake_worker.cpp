@@ -15,7 +15,7 @@
 // QM_FAKE_LOG: each job's input (as the user named it) and a NUL are appended when it starts.
 // QM_FAKE_READ_LOG: the path each job's document was read from, and a NUL.
 // QM_FAKE_JOBS: each job's page choices are appended when it starts, one line:
-//   "<color> <x dpi> <y dpi> <fax>", an empty choice as "-".
+//   "<color> <x dpi> <y dpi> <fax> <bw>", an empty choice as "-".
 // QM_FAKE_STARTS: one line is appended at each start of a worker, with the folders it may read.
 // QM_FAKE_EVENTS: "start" is appended when a worker starts, "end" just before it ends.
 // QM_FAKE_END_MS: how long a worker takes to end once its input has ended.
@@ -59,7 +59,8 @@ worker_protocol::Result Run(const worker_protocol::Job& job)
         std::ofstream(jobs, std::ios::app) << (page.color ? ColorModeName(*page.color) : "-") << ' '
                                            << (page.resolution ? page.resolution->x_dpi : 0) << ' '
                                            << (page.resolution ? page.resolution->y_dpi : 0) << ' '
-                                           << (page.fax ? FaxCodingName(*page.fax) : "-") << '\n';
+                                           << (page.fax ? FaxCodingName(*page.fax) : "-") << ' '
+                                           << (page.bw ? BwMethodName(*page.bw) : "-") << '\n';
     }
     std::ifstream script(job.input);
     if (!script) {
