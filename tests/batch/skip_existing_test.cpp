@@ -177,7 +177,7 @@ TEST(SkipExisting, ExpectedNoteFollowsTheEnvironmentUnderTheCommandLine)
               "split=no");
     // The method of black and white counts: a threshold page is made again for auto.
     ConverterSettings thresholdFromEnvironment;
-    thresholdFromEnvironment.bw_method = QM_BW_THRESHOLD;
+    thresholdFromEnvironment.page.bw = BwMethod::Threshold;
     EXPECT_EQ(note(thresholdFromEnvironment, {"--color", "bw"}),
               note({}, {"--color", "bw", "--bw", "threshold"}));
     EXPECT_NE(note(thresholdFromEnvironment, {"--color", "bw"}), note({}, {"--color", "bw"}));
