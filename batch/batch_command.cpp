@@ -55,6 +55,9 @@ bool ReadEnvironment(WorkerPoolOptions* pool, ConverterSettings* converter, QStr
         return false;
     }
     pool->timeoutSeconds = settings.timeout_seconds;
+    // A limit the user set is a ceiling on each whole document, as in the window and the
+    // converter; the default only ends a document that stops making progress.
+    pool->timeoutIsCeiling = settings.timeout_given;
     const QString memory = qEnvironmentVariable("QUILLMARK_MEMORY_LIMIT_MB");
     if (!memory.isEmpty()) {
         bool ok = false;

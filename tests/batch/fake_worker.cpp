@@ -5,15 +5,18 @@
 //   stopped-once <file>   the first time (while <file> does not exist): creates <file>, answers
 //                         "stopped" as a worker ended by a signal would, and ends
 //   pages <n>             writes the output and answers with n pages
+//   busy <ms>             says it moves on every 100 ms for that long, then converts
 // Anything else is converted as one page. With FAKE_WORKER_START_FAILS=<status> it says it
 // could not start instead of "ready", as a worker without LibreOffice does.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "worker_protocol.h"
 
@@ -72,6 +75,14 @@ int main()
             std::ofstream(job->output) << "converted\n";
             Answer(0, 1, "");
         } else {
+            if (verb == "busy") {
+                int ms = 0;
+                words >> ms;
+                for (int waited = 0; waited < ms; waited += 100) {
+                    Send(worker_protocol::Line({"progress"}));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
             int pages = 1;
             if (verb == "pages")
                 words >> pages;

@@ -42,6 +42,7 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
     dir.write("in/3.docx", "fail 6 cannot open the document: the document is password-protected\n");
     dir.write("in/4.docx", "stopped-once " + marker.toUtf8() + "\n");
     dir.write("in/5.docx", "pages 1\n");
+    dir.write("in/6.docx", "busy 5000\n");
     const QString out = dir.file("out");
     const QString report = dir.file("report.jsonl");
 
@@ -53,7 +54,7 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
 
     const QMap<QString, QJsonObject> lines = ReportByInput(report);
-    ASSERT_EQ(lines.size(), 5) << run.err.toStdString();
+    ASSERT_EQ(lines.size(), 6) << run.err.toStdString();
     const auto status = [&](const char* name) {
         return lines.value(dir.file(QStringLiteral("in/") + name)).value("status").toString();
     };
@@ -62,8 +63,12 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
     };
     EXPECT_EQ(status("1.docx"), "converted");
     EXPECT_EQ(status("2.docx"), "failed");
-    EXPECT_TRUE(message("2.docx").contains("no progress for 1 seconds"))
+    // The limit the user set is a ceiling on the whole document, progress or not.
+    EXPECT_TRUE(message("2.docx").contains("not converted within 1 seconds"))
         << message("2.docx").toStdString();
+    EXPECT_EQ(status("6.docx"), "failed");
+    EXPECT_TRUE(message("6.docx").contains("not converted within 1 seconds"))
+        << message("6.docx").toStdString();
     EXPECT_EQ(status("3.docx"), "failed");
     EXPECT_EQ(message("3.docx"), "cannot open the document: the document is password-protected");
     EXPECT_EQ(status("4.docx"), "converted") << "a worker stopped from outside costs no document";
@@ -76,7 +81,7 @@ TEST(BatchFakeWorker, HangingDocumentIsGivenUpAndTheWorkerReplaced)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "converted gray 204x196\n")
         << "the job's options reach the worker";
-    EXPECT_TRUE(run.err.contains("3 converted, 2 failed, 0 skipped, 4 pages"))
+    EXPECT_TRUE(run.err.contains("3 converted, 3 failed, 0 skipped, 4 pages"))
         << run.err.toStdString();
     EXPECT_EQ(ProcessesLeft(dir.file("bin/QuillmarkWorker.exe"), BatchTempFolder()),
               QList<qint64>());
