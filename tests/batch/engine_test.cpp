@@ -141,7 +141,8 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
     const BatchOutcome run =
         RunBatch({"--jobs", "1", "--color", "gray", "--resolution", "100", "--report", report, "-o",
                   out, dir.file("in"), extra},
-                 {{"QUILLMARK_TIMEOUT_SECONDS", "4"}});  // room for the good ones on a busy machine
+                 // A ceiling on each whole document: room for the good ones on a busy machine.
+                 {{"QUILLMARK_TIMEOUT_SECONDS", "8"}});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
@@ -180,7 +181,7 @@ TEST(BatchEngine, DamagedLockedAndHangingDocumentsAreReportedWhileTheOthersConve
     EXPECT_TRUE(lines.value(damaged).value("message").toString().contains("damaged"));
     EXPECT_TRUE(lines.value(locked).value("message").toString().contains("password-protected"));
     EXPECT_TRUE(
-        lines.value(hanging).value("message").toString().contains("no progress for 4 seconds"));
+        lines.value(hanging).value("message").toString().contains("not converted within 8 seconds"));
     EXPECT_TRUE(
         lines.value(extra).value("message").toString().contains(dir.file("in/one_page.rtf")))
         << "the renamed document's line says why";
