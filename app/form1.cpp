@@ -71,7 +71,12 @@ Form1::Form1(Prompts& prompts, Settings& settings, QString programFolder)
     Form_Load();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The list's model is reset while QWidget deletes the children, when this is no longer a
+    // Form1: its handlers must not run then.
+    listView1_->model()->disconnect(this);
+}
 
 void Form1::buildControls()
 {
