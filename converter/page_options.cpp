@@ -18,32 +18,47 @@ std::string Lower(std::string text)
     return text;
 }
 
+// Each choice and its name in settings, options and the job line; the first is the default.
+template <typename Choice>
+struct Named {
+    Choice choice;
+    const char* name;
+};
+
+constexpr Named<ColorMode> kColorModeNames[] = {
+    {ColorMode::Color, "color"}, {ColorMode::Gray, "gray"}, {ColorMode::BlackAndWhite, "bw"}};
+constexpr Named<FaxCoding> kFaxCodingNames[] = {
+    {FaxCoding::G3, "g3"}, {FaxCoding::G3TwoD, "g3-2d"}, {FaxCoding::G4, "g4"}};
+constexpr Named<BwMethod> kBwMethodNames[] = {
+    {BwMethod::Auto, "auto"}, {BwMethod::Threshold, "threshold"}, {BwMethod::Dither, "dither"}};
+
+template <typename Choice, size_t N>
+std::optional<Choice> Parse(const Named<Choice> (&names)[N], const std::string& text)
+{
+    const std::string value = Lower(text);
+    for (const auto& named : names)
+        if (value == named.name)
+            return named.choice;
+    return std::nullopt;
+}
+
+template <typename Choice, size_t N>
+const char* Name(const Named<Choice> (&names)[N], Choice choice)
+{
+    for (const auto& named : names)
+        if (named.choice == choice)
+            return named.name;
+    return names[0].name;
+}
+
 }  // namespace
 
 std::optional<ColorMode> ParseColorMode(const std::string& text)
 {
-    const std::string value = Lower(text);
-    if (value == "color")
-        return ColorMode::Color;
-    if (value == "gray" || value == "grey")
-        return ColorMode::Gray;
-    if (value == "bw")
-        return ColorMode::BlackAndWhite;
-    return std::nullopt;
+    return Lower(text) == "grey" ? std::optional(ColorMode::Gray) : Parse(kColorModeNames, text);
 }
 
-const char* ColorModeName(ColorMode mode)
-{
-    switch (mode) {
-    case ColorMode::Gray:
-        return "gray";
-    case ColorMode::BlackAndWhite:
-        return "bw";
-    case ColorMode::Color:
-        break;
-    }
-    return "color";
-}
+const char* ColorModeName(ColorMode mode) { return Name(kColorModeNames, mode); }
 
 std::optional<Resolution> ParseResolution(const std::string& text)
 {
@@ -65,53 +80,17 @@ std::string ResolutionName(const Resolution& resolution)
 
 std::optional<FaxCoding> ParseFaxCoding(const std::string& text)
 {
-    const std::string value = Lower(text);
-    if (value == "g3")
-        return FaxCoding::G3;
-    if (value == "g3-2d")
-        return FaxCoding::G3TwoD;
-    if (value == "g4")
-        return FaxCoding::G4;
-    return std::nullopt;
+    return Parse(kFaxCodingNames, text);
 }
 
-const char* FaxCodingName(FaxCoding coding)
-{
-    switch (coding) {
-    case FaxCoding::G3TwoD:
-        return "g3-2d";
-    case FaxCoding::G4:
-        return "g4";
-    case FaxCoding::G3:
-        break;
-    }
-    return "g3";
-}
+const char* FaxCodingName(FaxCoding coding) { return Name(kFaxCodingNames, coding); }
 
 std::optional<BwMethod> ParseBwMethod(const std::string& text)
 {
-    const std::string value = Lower(text);
-    if (value == "auto")
-        return BwMethod::Auto;
-    if (value == "threshold")
-        return BwMethod::Threshold;
-    if (value == "dither")
-        return BwMethod::Dither;
-    return std::nullopt;
+    return Parse(kBwMethodNames, text);
 }
 
-const char* BwMethodName(BwMethod method)
-{
-    switch (method) {
-    case BwMethod::Threshold:
-        return "threshold";
-    case BwMethod::Dither:
-        return "dither";
-    case BwMethod::Auto:
-        break;
-    }
-    return "auto";
-}
+const char* BwMethodName(BwMethod method) { return Name(kBwMethodNames, method); }
 
 PageOptions Overlay(const PageOptions& base, const PageOptions& over)
 {
